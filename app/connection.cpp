@@ -5,8 +5,8 @@
 
 #include "app/form1.h"
 #include "app/form_disconnected.h"
-#include "app/kit/dialogs.h"
-#include "app/kit/ui_text.h"
+#include "kit/dialogs.h"
+#include "kit/ui_text.h"
 #include "link/device_backend.h"
 #include "protocol/frame.h"
 #include "texts/texts.h"

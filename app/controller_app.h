@@ -9,7 +9,7 @@
 #include "app/connection.h"
 #include "app/device_view.h"
 #include "app/usb_view.h"
-#include "app/kit/edit_commit.h"
+#include "kit/edit_commit.h"
 #include "channel/ui/channel_controller.h"
 #include "channel/ui/gain_controller.h"
 #include "device/ui/device_id_controller.h"

@@ -9,7 +9,7 @@
 
 #include "link/device_backend.h"
 #include "app/form1.h"
-#include "app/kit/ui_text.h"
+#include "kit/ui_text.h"
 #include "eq/scales.h"
 #include "texts/texts.h"
 

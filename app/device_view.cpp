@@ -3,8 +3,8 @@
 #include <QStringDecoder>
 
 #include "app/form1.h"
-#include "app/kit/button_color.h"
-#include "app/kit/ui_text.h"
+#include "kit/button_color.h"
+#include "kit/ui_text.h"
 #include "channel/ui/channel_controller.h"
 #include "device/btl.h"
 #include "link/device_backend.h"

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/kit/dialogs.h"
-#include "app/kit/pictures.h"
-#include "app/kit/ui_text.h"
+#include "kit/dialogs.h"
+#include "kit/pictures.h"
+#include "kit/ui_text.h"
 #include "texts/texts.h"
 
 namespace k7310 {

@@ -13,9 +13,9 @@
 
 #include <array>
 
-#include "app/kit/panel_frame.h"
-#include "app/kit/history_list.h"
-#include "app/kit/regions.h"
+#include "kit/panel_frame.h"
+#include "kit/history_list.h"
+#include "kit/regions.h"
 #include "app/progress_box.h"
 #include "app/tools_column.h"
 #include "app/top_bar.h"

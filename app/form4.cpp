@@ -1,7 +1,7 @@
 #include "app/form4.h"
 
-#include "app/kit/pictures.h"
-#include "app/kit/ui_text.h"
+#include "kit/pictures.h"
+#include "kit/ui_text.h"
 #include "texts/texts.h"
 
 namespace k7310 {

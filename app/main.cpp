@@ -8,7 +8,7 @@
 #include "app/form1.h"
 #include "app/form4.h"
 #include "app/form_disconnected.h"
-#include "app/kit/dialogs.h"
+#include "kit/dialogs.h"
 #include "texts/texts.h"
 
 int main(int argc, char** argv) {

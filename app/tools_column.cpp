@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/kit/widget_place.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

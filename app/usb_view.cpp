@@ -1,8 +1,8 @@
 #include "app/usb_view.h"
 
 #include "app/form1.h"
-#include "app/kit/dialogs.h"
-#include "app/kit/ui_text.h"
+#include "kit/dialogs.h"
+#include "kit/ui_text.h"
 #include "link/usb_link.h"
 #include "texts/texts.h"
 

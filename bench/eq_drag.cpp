@@ -32,7 +32,7 @@
 #include "app/controller_app.h"
 #include "app/form1.h"
 #include "app/form_disconnected.h"
-#include "app/kit/dialogs.h"
+#include "kit/dialogs.h"
 #include "eq/response.h"
 #include "eq/scales.h"
 #include "eq/ui/eq_box.h"

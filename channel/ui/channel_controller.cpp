@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "app/kit/button_color.h"
-#include "app/kit/panel_frame.h"
-#include "app/kit/ui_text.h"
+#include "kit/button_color.h"
+#include "kit/panel_frame.h"
+#include "kit/ui_text.h"
 #include "channel/ui/channel_strip.h"
 #include "channel/ui/delay_panel.h"
 #include "channel/ui/limiter_panel.h"

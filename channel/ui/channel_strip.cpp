@@ -2,9 +2,9 @@
 
 #include <QFont>
 
-#include "app/kit/pictures.h"
-#include "app/kit/ui_text.h"
-#include "app/kit/widget_place.h"
+#include "kit/pictures.h"
+#include "kit/ui_text.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

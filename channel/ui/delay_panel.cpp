@@ -1,7 +1,7 @@
 #include "channel/ui/delay_panel.h"
 
-#include "app/kit/pictures.h"
-#include "app/kit/widget_place.h"
+#include "kit/pictures.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/kit/panel_frame.h"
-#include "app/kit/pictures.h"
+#include "kit/panel_frame.h"
+#include "kit/pictures.h"
 #include "channel/ui/gain_panel.h"
 #include "eq/number_text.h"
 #include "eq/scales.h"

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "app/kit/edit_commit.h"
+#include "kit/edit_commit.h"
 
 namespace k7310 {
 

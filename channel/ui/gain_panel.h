@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/kit/spin_buttons.h"
+#include "kit/spin_buttons.h"
 
 namespace k7310 {
 

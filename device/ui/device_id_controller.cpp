@@ -2,10 +2,10 @@
 
 #include <QKeyEvent>
 
-#include "app/kit/button_color.h"
-#include "app/kit/dialogs.h"
-#include "app/kit/panel_frame.h"
-#include "app/kit/ui_text.h"
+#include "kit/button_color.h"
+#include "kit/dialogs.h"
+#include "kit/panel_frame.h"
+#include "kit/ui_text.h"
 #include "link/device_backend.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"

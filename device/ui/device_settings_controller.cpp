@@ -1,9 +1,9 @@
 #include "device/ui/device_settings_controller.h"
 
-#include "app/kit/button_color.h"
-#include "app/kit/dialogs.h"
-#include "app/kit/panel_frame.h"
-#include "app/kit/ui_text.h"
+#include "kit/button_color.h"
+#include "kit/dialogs.h"
+#include "kit/panel_frame.h"
+#include "kit/ui_text.h"
 #include "device/ui/btl_box.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"

@@ -1,8 +1,8 @@
 #include "device/ui/search_controller.h"
 
-#include "app/kit/panel_frame.h"
-#include "app/kit/regions.h"
-#include "app/kit/ui_text.h"
+#include "kit/panel_frame.h"
+#include "kit/regions.h"
+#include "kit/ui_text.h"
 #include "device/ui/search_boxes.h"
 #include "link/device_backend.h"
 #include "texts/texts.h"

@@ -1,7 +1,7 @@
 #include "device/ui/temperature_panel.h"
 
-#include "app/kit/ui_text.h"
-#include "app/kit/widget_place.h"
+#include "kit/ui_text.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

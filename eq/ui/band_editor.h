@@ -10,8 +10,8 @@
 #include <array>
 #include <functional>
 
-#include "app/kit/edit_commit.h"
-#include "app/kit/regions.h"
+#include "kit/edit_commit.h"
+#include "kit/regions.h"
 #include "eq/ui/eq_box.h"
 
 namespace k7310 {

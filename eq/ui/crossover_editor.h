@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/kit/edit_commit.h"
+#include "kit/edit_commit.h"
 #include "eq/ui/eq_box.h"
 
 namespace k7310 {

@@ -5,9 +5,9 @@
 #include <QPalette>
 #include <QPixmap>
 
-#include "app/kit/button_color.h"
-#include "app/kit/ui_text.h"
-#include "app/kit/widget_place.h"
+#include "kit/button_color.h"
+#include "kit/ui_text.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

@@ -12,7 +12,7 @@
 
 #include <array>
 
-#include "app/kit/spin_buttons.h"
+#include "kit/spin_buttons.h"
 
 namespace k7310 {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "app/kit/panel_frame.h"
+#include "kit/panel_frame.h"
 #include "eq/ui/eq_box.h"
 #include "eq/ui/response_graph.h"
 #include "link/device_backend.h"

@@ -1,7 +1,7 @@
 #include "presets/ui/groups_box.h"
 
-#include "app/kit/ui_text.h"
-#include "app/kit/widget_place.h"
+#include "kit/ui_text.h"
+#include "kit/widget_place.h"
 #include "texts/texts.h"
 
 namespace k7310 {

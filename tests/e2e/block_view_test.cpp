@@ -1,7 +1,7 @@
 // What the window shows of an applied block: volume, polarity, mute and recoup buttons, the BTL display.
 #include "tests/e2e/rig.h"
 
-#include "app/kit/button_color.h"
+#include "kit/button_color.h"
 #include "protocol/group_block.h"
 #include "protocol/scheduler.h"
 #include "tests/unit/protocol_fixtures.h"

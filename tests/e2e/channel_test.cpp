@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "app/kit/button_color.h"
-#include "app/kit/pictures.h"
+#include "kit/button_color.h"
+#include "kit/pictures.h"
 #include "channel/ui/gain_controller.h"
 #include "eq/scales.h"
 #include "protocol/catalogue.h"

@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 
-#include "app/kit/button_color.h"
+#include "kit/button_color.h"
 #include "protocol/catalogue.h"
 #include "protocol/frame.h"
 

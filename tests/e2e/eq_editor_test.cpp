@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "app/kit/edit_commit.h"
+#include "kit/edit_commit.h"
 #include "eq/number_text.h"
 #include "eq/scales.h"
 #include "eq/ui/band_editor.h"

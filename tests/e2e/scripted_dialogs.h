@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/kit/dialogs.h"
+#include "kit/dialogs.h"
 #include "tests/qt_print.h"
 
 namespace k7310::test {

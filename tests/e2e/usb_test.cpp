@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/device_view.h"
-#include "app/kit/ui_text.h"
+#include "kit/ui_text.h"
 #include "protocol/catalogue.h"
 #include "sim/hidapi/sim_usb_control.h"
 #include "tests/e2e/rig.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "app/kit/ui_text.h"
+#include "kit/ui_text.h"
 #include "app/device_view.h"
 #include "tests/e2e/scripted_dialogs.h"
 #include "texts/texts.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/kit/button_color.h"
+#include "kit/button_color.h"
 #include "eq/ui/response_graph.h"
 #include "app/form1.h"
 #include "app/form4.h"

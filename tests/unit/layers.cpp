@@ -58,7 +58,7 @@ Layer LayerOf(const std::string& p) {
   if (StartsWith(p, "tests/") || StartsWith(p, "bench/")) return Layer::Outside;
   if (p == "sim/main.cpp" || StartsWith(p, "sim/pty_bus.") || StartsWith(p, "sim/hidapi/")) return Layer::SimFront;
   if (StartsWith(p, "sim/")) return Layer::Core;
-  if (StartsWith(p, "app/kit/")) return Layer::Kit;
+  if (StartsWith(p, "kit/")) return Layer::Kit;
   if (StartsWith(p, "app/")) return Layer::Shell;
   if (StartsWith(p, "link/") || Contains(p, "/backend/")) return Layer::Backend;
   if (Contains(p, "/ui/")) return Layer::Panel;

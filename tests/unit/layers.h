@@ -9,7 +9,7 @@ namespace k7310::layers {
 enum class Layer {
   Core,       // protocol/, the top of eq/ channel/ presets/ device/, texts/, the simulator's model: no Qt
   Backend,    // link/ and the backend/ part of a subsystem folder: Qt Core (and Qt SerialPort), no Qt Widgets
-  Kit,        // app/kit/: the window's widget kit
+  Kit,        // kit/: the window's widget kit
   Panel,      // the ui/ part of a subsystem folder: panels and their controllers
   Shell,      // app/: the main window, the composition root, the program
   SimFront,   // the simulator's front-end: its program and its pseudo-terminals

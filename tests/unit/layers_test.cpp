@@ -27,10 +27,10 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
       {"protocol/parser.cpp", "#include <QString>\n"},                      // Qt in the core
       {"eq/scales.cpp", "#include \"link/device_backend.h\"\n"},           // core -> backend
       {"link/device_backend.cpp", "#include <QWidget>\n"},                 // widgets in the backend
-      {"device/backend/device_search.cpp", "#include \"app/kit/regions.h\"\n"},  // backend -> window
+      {"device/backend/device_search.cpp", "#include \"kit/regions.h\"\n"},  // backend -> window
       {"eq/ui/eq_box.cpp", "#include \"app/form1.h\"\n"},                  // panel -> main window
       {"channel/ui/gain_panel.cpp", "#include \"link/serial_link.h\"\n"},  // panel -> backend internals
-      {"app/kit/panel_frame.cpp", "#include \"eq/ui/eq_box.h\"\n"},        // kit -> panel
+      {"kit/panel_frame.cpp", "#include \"eq/ui/eq_box.h\"\n"},        // kit -> panel
       {"tests/unit/x_test.cpp", "#include \"sim/pty_bus.h\"\n"},           // the simulator's front-end
       {"link/usb_platform.cpp", "#include \"sim/hidapi/sim_usb_control.h\"\n"},  // the simulated USB library
   };
@@ -54,7 +54,7 @@ TEST(Layers, PathsFallIntoTheirLayers) {
   EXPECT_EQ(LayerOf("eq/ui/eq_box.cpp"), Layer::Panel);
   EXPECT_EQ(LayerOf("device/backend/device_search.h"), Layer::Backend);
   EXPECT_EQ(LayerOf("link/link.h"), Layer::Backend);
-  EXPECT_EQ(LayerOf("app/kit/dialogs.h"), Layer::Kit);
+  EXPECT_EQ(LayerOf("kit/dialogs.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("app/form1.h"), Layer::Shell);
   EXPECT_EQ(LayerOf("sim/processor.cpp"), Layer::Core);
   EXPECT_EQ(LayerOf("sim/pty_bus.cpp"), Layer::SimFront);

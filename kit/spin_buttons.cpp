@@ -1,4 +1,4 @@
-#include "app/kit/spin_buttons.h"
+#include "kit/spin_buttons.h"
 
 namespace k7310 {
 

@@ -1,4 +1,4 @@
-#include "app/kit/pictures.h"
+#include "kit/pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "app/kit/dialogs.h"
+#include "kit/dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

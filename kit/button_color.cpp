@@ -1,4 +1,4 @@
-#include "app/kit/button_color.h"
+#include "kit/button_color.h"
 
 #include <QFont>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "app/kit/panel_frame.h"
+#include "kit/panel_frame.h"
 
-#include "app/kit/button_color.h"
-#include "app/kit/ui_text.h"
+#include "kit/button_color.h"
+#include "kit/ui_text.h"
 
 namespace k7310 {
 

@@ -1,4 +1,4 @@
-#include "app/kit/history_list.h"
+#include "kit/history_list.h"
 
 namespace k7310 {
 

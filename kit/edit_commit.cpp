@@ -1,4 +1,4 @@
-#include "app/kit/edit_commit.h"
+#include "kit/edit_commit.h"
 
 #include <QEvent>
 #include <QFocusEvent>
