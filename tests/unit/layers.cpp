@@ -108,7 +108,7 @@ std::vector<std::string> Violations(const std::vector<SourceFile>& files) {
 std::vector<SourceFile> ReadTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<SourceFile> files;
-  for (const char* dir : {"app", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests",
+  for (const char* dir : {"app", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests",
                           "bench"}) {
     const fs::path base = fs::path(root) / dir;
     if (!fs::exists(base)) continue;
