@@ -46,7 +46,7 @@ ConnectionController::ConnectionController(TForm1& form, TForm_Disconnected& war
     connect(form_.ComItems[static_cast<std::size_t>(k - 1)], &QAction::triggered, this, [this, k] { ComItemClick(k); });
   top.RzComboBox1->setItemDelegate(new FullPathDelegate(top.RzComboBox1));
   connect(top.RzComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
-    backend_.Ports().Select(i);
+    backend_.SelectPort(i);
     form_.GroupBox2->RzComboBox1->setToolTip(backend_.Ports().SelectedPath());
   });
   top.Image15->setPixmap(form_.LampOffBitmap.copy(0, 0, 25, 25));
@@ -108,20 +108,22 @@ void ConnectionController::Connect() {
   f.Panels.ClosePanel();
   f.RzGroupBox1->hide();
   f.regions.EnableEditing();
-  if (!backend_.OpenForConnect()) {
+  const VerbResult r = backend_.Connect();
+  if (r == VerbResult::Busy) return;
+  if (r == VerbResult::NoLink) {
     RefreshComMenu();
     dialogs_.Message(Ui(T.NoPort));
     return;
   }
-  if (backend_.Session().DeviceIndex == kBroadcastIndex) {
-    // Nothing answers in broadcast mode: nothing is asked and no watchdog is armed.
+  if (r == VerbResult::Stored) {
+    // Broadcast: nothing answers, so nothing is asked and no watchdog is armed; the user confirms first.
     f.GroupBox2->RzComboBox6->setEnabled(false);
     f.GroupBox2->RzComboBox1->setEnabled(false);
     const bool yes = dialogs_.Question(Ui(T.NoticeTitle), Ui(T.BroadcastQuestion));
     // The port may have gone while the question was open.
     if (!backend_.LinkOpen()) return;
+    backend_.ConfirmBroadcast();
     if (!yes) {
-      backend_.MarkConnected();
       Button3Click();
       return;
     }
@@ -129,13 +131,9 @@ void ConnectionController::Connect() {
     f.RzGroupBox16->move(208, 232);
     f.RzGroupBox16->show();
     f.RzGroupBox16->raise();
-  } else {
-    backend_.StartHandshake();
   }
-  if (backend_.Ports().PortNumber != kPortNotFound) {
+  if (backend_.Ports().PortNumber != kPortNotFound)
     f.StatusPanel0->setText(Ui(T.StatusConnected) + backend_.Ports().SelectedPath());
-    backend_.MarkConnected();
-  }
 }
 
 void ConnectionController::StateChanged(ConnectionState state) {
@@ -193,13 +191,8 @@ void ConnectionController::RefreshComMenu() {
 }
 
 void ConnectionController::ComItemClick(int k) {
-  PortList& ports = backend_.Ports();
-  if (k < 1 || static_cast<std::size_t>(k) > ports.PortNumbers().size() || k > ports.Count()) return;
-  const int n = ports.PortNumbers()[static_cast<std::size_t>(k - 1)];
-  if (n == ports.PortNumber) return;
-  ports.PortNumber = n;
-  if (n == kPortNotFound) return;
-  const QString entry = ports.Paths()[k - 1];
+  if (backend_.ChooseMenuPort(k) != VerbResult::Stored) return;
+  const QString entry = backend_.Ports().Paths()[k - 1];
   form_.ComItems[static_cast<std::size_t>(k - 1)]->setText(QStringLiteral("\u221A") + entry);
   form_.StatusPanel0->setText(Ui(Texts().StatusConnected) + entry);
 }

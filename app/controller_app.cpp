@@ -24,18 +24,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
                      dialogs, form.Panels, [this] { view.ShowModel(); }, &form),
       eq(*form.RzGroupBox8, backend, form.Panels, &form),
       bandEditor(*form.RzGroupBox8, backend, editSnapshot, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1,
-                 form.regions, [this] { return eq.SelectedChannel(); },
-                 [this](int k) {
-                   eq.SelectedBand = k;
-                   eq.UpdateBand(backend.Session().model.EqType[static_cast<std::size_t>(k)]);
-                 },
-                 &form),
-      crossoverEditor(*form.RzGroupBox8, backend, editSnapshot, [this] { return eq.SelectedChannel(); },
-                      [this, &form](int c) {
-                        eq.UpdateCrossover(c, true, form.RzGroupBox8->RzComboBox69->currentIndex());
-                        eq.UpdateCrossover(c, false, form.RzGroupBox8->RzComboBox71->currentIndex());
-                      },
-                      &form),
+                 form.regions, [this] { return eq.SelectedChannel(); }, &form),
+      crossoverEditor(*form.RzGroupBox8, backend, editSnapshot, [this] { return eq.SelectedChannel(); }, &form),
       channel(backend, *form.GroupBox1, *form.RzGroupBox7, *form.RzGroupBox6, form.Panels, editSnapshot,
               [this] { return view.ApplyingModel; }, &form),
       gain(backend, *form.RzGroupBox5, form.Panels, editSnapshot, &form) {
@@ -46,7 +36,7 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
   eq.showBandEdits = [this](int k) { bandEditor.ShowBandPosition(k); };
   backend.SetSerialLink(&serial);
   backend.SetUsbLink(&usb);
-  backend.Ports().source = [extraPorts] { return ListSerialPorts(extraPorts); };
+  backend.SetPortSource([extraPorts] { return ListSerialPorts(extraPorts); });
 }
 
 ControllerApp::~ControllerApp() {

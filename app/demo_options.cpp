@@ -25,7 +25,7 @@ constexpr int kRepliesBeforeReady = 2;
 
 // The EQ that --eq-demo gives the High output, as a loaded group would: three shaped bands, three flat ones spread
 // over the scale, a high-pass and a low-pass.
-void ShapeEqDemo(ParameterModel& m) {
+void ShapeEqDemo(DeviceBackend& device) {
   struct Band {
     int band, type;
     double hz, db, q;
@@ -33,16 +33,16 @@ void ShapeEqDemo(ParameterModel& m) {
   constexpr Band kBands[] = {{0, 0, 100, 6, 1.4},  {1, 0, 1000, -8, 2},   {2, 2, 8000, 4, 1.4},
                              {3, 0, 300, 0, 1.4},  {4, 0, 3000, 0, 1.4},  {5, 0, 12500, 0, 1.4}};
   for (const Band& b : kBands) {
-    const std::size_t i = static_cast<std::size_t>(kBandsPerChannel * kHigh + b.band);
-    m.EqType[i] = b.type;
-    m.EqFreqIndex[i] = NearestIndex(FreqTable, b.hz);
-    (b.type == 0 ? m.EqPeakGainIndex[i] : m.EqShelfGainIndex[i]) = NearestIndex(EqGainTable, b.db);
-    m.EqQIndex[i] = NearestIndex(QTable, b.q);
+    const int k = kBandsPerChannel * kHigh + b.band;
+    device.SetEqType(k, b.type);
+    device.SetEqFreqHz(k, b.hz);
+    device.SetEqGainDb(k, b.db);
+    device.SetEqQValue(k, b.q);
   }
-  m.HpfFreqIndex[kHigh] = NearestIndex(FreqTable, 80);
-  m.HpfType[kHigh] = 7;  // 24db-LR
-  m.LpfFreqIndex[kHigh] = NearestIndex(FreqTable, 16000);
-  m.LpfType[kHigh] = 0;  // 12db-Bworth
+  device.SetCrossoverFreqHz(kHigh, Filter::HighPass, 80);
+  device.SetCrossoverType(kHigh, Filter::HighPass, 7);  // 24db-LR
+  device.SetCrossoverFreqHz(kHigh, Filter::LowPass, 16000);
+  device.SetCrossoverType(kHigh, Filter::LowPass, 0);  // 12db-Bworth
 }
 
 bool TakeInt(const QString& text, int low, int high, int& value) {
@@ -113,11 +113,10 @@ class DemoDriver : public QObject {
     if (shot_ || options_.screenshot.isEmpty()) step_.stop();
   }
 
-  // As if a group holding the demo EQ had been loaded, then the High EQ button pressed.
+  // The demo EQ set as a user would, then the High EQ button pressed.
   void ShapeEq() {
     shaped_ = true;
-    ShapeEqDemo(device_.Session().model);
-    emit device_.ModelApplied();
+    ShapeEqDemo(device_);
     form_.GroupBox1->RzButton41->click();
   }
 

@@ -52,6 +52,10 @@ DeviceView::DeviceView(TForm1& form, DeviceBackend& backend) : QObject(&form), f
     form_.GroupBox2->RzGroupBox4->RzLabel14->setText(LastLoadedGroupText(r.lastLoadedGroup));
   });
   connect(&backend_, &DeviceBackend::ModelApplied, this, [this] { ShowModel(); });
+  // A verb changed the strip's values (from this window's controls or from another client).
+  connect(&backend_, &DeviceBackend::ModelChanged, this, [this](ModelChange change) {
+    if (change.kind == ModelChange::Output || change.kind == ModelChange::Main) ShowModel();
+  });
   connect(&backend_, &DeviceBackend::RecallFinished, this, [this] {
     form_.RzGroupBox1->hide();
     form_.regions.EnableWorkingControls(true);

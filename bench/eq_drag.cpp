@@ -283,7 +283,7 @@ int WindowFigures(bool withSteps, double seconds) {
   TForm_Disconnected warning(&form);
   warning.hide();
   ControllerApp app(form, warning, dialogs, {});
-  app.backend.Ports().source = [] { return QStringList{}; };  // no port of this machine is ever listed
+  app.backend.SetPortSource([] { return QStringList{}; });  // no port of this machine is ever listed
   form.show();
   form.GroupBox1->show();
   form.GroupBox1->RzButton41->click();  // High EQ

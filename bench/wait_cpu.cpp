@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/wait.h"
+#include "app/wait.h"
 
 namespace {
 

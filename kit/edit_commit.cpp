@@ -58,7 +58,10 @@ void EditCommit::Commit() {
 
 bool EditCommit::KeyPress(QChar key) {
   if (key == QLatin1Char('\r') || key == QLatin1Char('\n')) {
-    Commit();
+    if ((accepts_ & kEnterCommitsAlways) != 0)
+      commit_(edit_->text());
+    else
+      Commit();
     snapshot_.EditTextOnEntry = edit_->text();
     return false;
   }

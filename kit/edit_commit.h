@@ -25,6 +25,7 @@ enum EditAccepts : unsigned {
   kAcceptPoint = 1u << 0,  // "."
   kAcceptMinus = 1u << 1,  // "-"
   kAcceptAnyText = 1u << 2,  // every printable character (names)
+  kEnterCommitsAlways = 1u << 3,  // Enter commits even an unchanged text (leaving still compares)
 };
 
 // Attached to one QLineEdit (as its child): filters its keys, takes the snapshot on focus-in, and runs the commit

@@ -1,9 +1,10 @@
 #include "link/device_backend.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
-#include "link/wait.h"
+#include "link/handshake.h"
 #include "protocol/catalogue.h"
 #include "protocol/parser.h"
 #include "protocol/scheduler.h"
@@ -60,6 +61,7 @@ void DeviceBackend::UpdateUsbHold() {
 }
 
 void DeviceBackend::Start() {
+  broadcastOn_ = false;
   session_.flags = {};
   session_.ProgressSends = false;
   session_.ProgressCount = 0;
@@ -71,8 +73,6 @@ void DeviceBackend::Start() {
   timers_[TimerId::refurbish].SetEnabled(true);
   timers_[TimerId::brocar1].SetEnabled(true);
 }
-
-void DeviceBackend::Wait(int ms) { WaitWithMessages(ms); }
 
 // --- Sending ---------------------------------------------------------------------------------------------------
 
@@ -142,10 +142,9 @@ bool DeviceBackend::OpenForConnect() {
   SetSearchRunning(false);
   session_.ProgressSends = false;
   session_.ProgressCount = 0;
-  if (session_.LinkOpen) {
-    CloseSerialPort();
-    Wait(100);
-  }
+  usbIdKnown_ = false;
+  // A link still open is closed first (the serial link lets a frame on its way out before it closes).
+  if (session_.LinkOpen) CloseSerialPort();
   session_.commandSlots.ClearAllSlots();
   if (UsbInUse()) {
     // No port to open: the USB link is marked as the one in use.
@@ -161,13 +160,23 @@ bool DeviceBackend::OpenForConnect() {
   return true;
 }
 
-void DeviceBackend::StartHandshake() {
-  session_.RxHex.clear();
-  txFrame_.clear();
-  TransmitCurrent(QueryCurrentBlock(session_.DeviceIndex));
-  timers_[TimerId::chcon].SetEnabled(true);
-  timers_[TimerId::chcon112].SetEnabled(true);
-  timers_[TimerId::chcon188].SetEnabled(true);
+Operation& DeviceBackend::Handshake() {
+  if (!handshake_) handshake_ = std::make_unique<ConnectHandshake>(*this);
+  return *handshake_;
+}
+
+VerbResult DeviceBackend::Connect() {
+  if (runner_.Busy()) return VerbResult::Busy;
+  if (!OpenForConnect()) return VerbResult::NoLink;
+  // Nothing answers in broadcast mode: nothing is asked and no watchdog is armed; the user confirms first.
+  if (session_.DeviceIndex == kBroadcastIndex) return VerbResult::Stored;
+  runner_.Start(Handshake());
+  if (ports_.PortNumber != kPortNotFound) MarkConnected();
+  return VerbResult::Queued;
+}
+
+void DeviceBackend::ConfirmBroadcast() {
+  if (session_.LinkOpen && session_.DeviceIndex == kBroadcastIndex) MarkConnected();
 }
 
 void DeviceBackend::MarkConnected() {
@@ -181,11 +190,12 @@ void DeviceBackend::Disconnect(bool full) {
   timers_[TimerId::sendTimer].SetEnabled(false);
   txFrame_.clear();
   ports_.PortNumber = kPortNone;
-  Wait(50);
   CloseSerialPort();
   session_.LinkOpen = false;
-  // Nothing of this link may act on the next one: a reply handled during the wait can have switched the poll on
-  // again, a send or its resume can be due, and an unfinished handshake has its watchdogs armed.
+  // A long action on this link ends with it.
+  runner_.LinkLost();
+  // Nothing of this link may act on the next one: a send or its resume can be due, and an unfinished handshake
+  // has its watchdogs armed.
   for (TimerId id : {TimerId::Timer1, TimerId::intimer, TimerId::sendTimer, TimerId::Timer7, TimerId::Timer4,
                      TimerId::chcon, TimerId::chcon112, TimerId::chcon188})
     timers_[id].SetEnabled(false);
@@ -271,7 +281,11 @@ void DeviceBackend::Receive(const std::string& hex) {
   if (usb_) usb_->ResetAssembly();
   timers_[TimerId::chcon].SetEnabled(false);
   timers_[TimerId::intimer].SetEnabled(false);
-  for (const Reply& reply : ParseReceived(session_)) Dispatch(reply);
+  for (const Reply& reply : ParseReceived(session_)) {
+    Dispatch(reply);
+    // The long action that awaits it sees the reply after the backend has acted on it.
+    runner_.Deliver(reply);
+  }
 }
 
 void DeviceBackend::StartScanAndPoll() {
@@ -284,6 +298,12 @@ void DeviceBackend::Dispatch(const Reply& reply) {
       [this](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, rx::DeviceSettings>) {
+          if (UsbInUse()) {
+            // Alone on its link, the unit answers any index and names its own ID here: later settings writes carry
+            // it, so that a threshold change does not renumber the unit.
+            session_.model.NewDeviceId = std::min(r.values.replyingIndex + 1, 255);
+            usbIdKnown_ = true;
+          }
           emit DeviceSettingsReceived(r.values);
         } else if constexpr (std::is_same_v<R, rx::Status>) {
           emit StatusReceived(r.values);

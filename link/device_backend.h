@@ -11,11 +11,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "link/device_api.h"
 #include "link/link.h"
+#include "link/operation.h"
 #include "link/port_list.h"
 #include "link/usb_link.h"
 #include "link/window_timer.h"
@@ -59,42 +62,75 @@ class DeviceBackend : public QObject, private SessionDriver {
   // The start of the program: flags and device index reset, the port list read, the port list upkeep running.
   void Start();
 
-  DeviceSession& Session() { return session_; }
+  // --- Reads ---------------------------------------------------------------------------------------------------
+  // The session and the model are read-only outside the backend: every change goes through a verb below.
   const DeviceSession& Session() const { return session_; }
-  PortList& Ports() { return ports_; }
+  const ParameterModel& Model() const { return session_.model; }
   const PortList& Ports() const { return ports_; }
-  WindowTimer& Timer(TimerId id) { return timers_[id]; }
   const WindowTimer& Timer(TimerId id) const { return timers_[id]; }
   ConnectionState State() const { return state_; }
   bool LinkOpen() const { return session_.LinkOpen; }
-
-  // --- Sending -------------------------------------------------------------------------------------------------
-  // The one transmit decision: fills TxFrame and the HID report, then the USB link while a USB device is in use,
-  // the serial link otherwise. False (and SendFailed) when the link in use could not take the frame.
-  bool TransmitCurrent(const Bytes& frame);
-  // Builds slot n from the model and marks it pending (nothing while no link is open).
-  void QueueCommand(int slot);
+  bool BroadcastOn() const { return broadcastOn_; }
   const Bytes& TxFrame() const { return txFrame_; }
-  void ClearTxFrame() { txFrame_.clear(); }
-  // The body of a group upload (320 payload bytes, checksum, end byte): six reports on USB, one write on serial.
-  bool TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body);
   const UsbReport& HidReport() const { return hidReport_; }
   int SendFailures() const { return sendFailures_; }
+  OperationRunner& Runner() { return runner_; }
 
-  // --- The link ------------------------------------------------------------------------------------------------
-  // Opens the port of PortNumber on the serial link; sets LinkOpen on success.
-  bool OpenSerialPort();
-  // Closes whichever link is open (the USB link is only unmarked: its device stays taken).
-  void CloseSerialPort();
-
-  // --- Connecting ----------------------------------------------------------------------------------------------
-  // The link side of a connect: takes the chosen entry's port number, forgets unfinished actions, closes a link
-  // that is open, clears the slots and opens the link. False when no link could be opened (PortNumber is then 0).
-  bool OpenForConnect();
-  // Asks the unit for its active group and arms the three handshake watchdogs.
-  void StartHandshake();
-  // The connect has gone through (the window's caption changes now): Connecting, or Broadcast at index 255.
-  void MarkConnected();
+  // --- Verbs: every change a user makes ------------------------------------------------------------------------
+  // Each takes typed values, clamps or refuses them as the controls do, updates the model, and queues the frame of
+  // the change (nothing is queued while no link is open: the result is then Stored). Refused changes leave the
+  // model as it was. Every accepted change is announced with ModelChanged.
+  VerbResult SetOutGain(int channel, int index);          // outputs; clamped to 0..MaxOutGainIndex
+  VerbResult SetOutGainDb(int channel, double db);        // clamped to -20..+5 dB (Low: 0 dB), nearest entry
+  VerbResult StepOutGain(int channel, int delta);         // refused beyond either end
+  VerbResult SetOutOn(int channel, bool on);              // outputs; off is muted
+  VerbResult SetPolarity(int channel, bool inverted);     // outputs and Main
+  VerbResult SetMasterVolume(int position);               // clamped to 0..301
+  VerbResult SetDelay(int channel, int steps);            // outputs and Main; clamped to 0..412
+  VerbResult SetLimiter(int channel, LimiterField field, int item);  // outputs; an item off the list is refused
+  VerbResult SetEqFreq(int band, int index);              // flat band; clamped to the table
+  VerbResult SetEqFreqHz(int band, double hz);            // clamped to 19.7..21900 Hz, nearest entry
+  VerbResult SetEqQ(int band, int index);
+  VerbResult SetEqQValue(int band, double q);             // clamped to 0.2..36
+  VerbResult SetEqGain(int band, int index);              // the gain of the band's type
+  VerbResult SetEqGainDb(int band, double db);            // clamped to -24..+12 dB
+  VerbResult StepEq(int band, EqField field, int delta);  // refused beyond either end
+  VerbResult SetEqType(int band, int type);               // 0 PEQ, 1 low shelf, 2 high shelf
+  VerbResult SetEqPoint(int band, int freqIndex, int gainIndex);  // a marker drag: both at once, one frame
+  // "0 dB": the six bands of a channel to 0 dB, six frames with progress (SendProgress). Refused until the active
+  // group has arrived (a connect clears the queue when it comes).
+  VerbResult FlattenEq(int channel);
+  VerbResult SetCrossoverFreq(int channel, Filter filter, int index);
+  VerbResult SetCrossoverFreqHz(int channel, Filter filter, double hz);
+  VerbResult StepCrossoverFreq(int channel, Filter filter, int delta);
+  VerbResult SetCrossoverType(int channel, Filter filter, int type);  // 0..8
+  VerbResult SetBtlMode(int mode);                        // 0..3
+  VerbResult SetRecoup(bool on);
+  // The over-temperature threshold. Its write also carries the unit's ID, so it is kept in the model only in
+  // broadcast mode (InBroadcast), and over USB until the unit has named its ID (NotReady).
+  VerbResult SetTempThreshold(int index);
+  // Asks the unit for its device settings (the reply comes as DeviceSettingsReceived).
+  VerbResult RequestDeviceSettings();
+  // The unit to address (item index of the ID list: ID - 1), while no link is open.
+  VerbResult SelectDevice(int index);
+  // Gives the connected unit a new ID (1..255): NoLink, Refused for an ID out of range, Busy while another long
+  // action runs; Queued when the ID assignment has started (IdAssigned follows its acknowledge).
+  VerbResult AssignDeviceId(int id);
+  // Broadcast mode on or off, while no link is open (LinkUp) and not over USB (UsbLink).
+  VerbResult SetBroadcast(bool on);
+  // The port list's choice (entry of the list), and the COM menu's item k (1-based).
+  VerbResult SelectPort(int entry);
+  VerbResult ChooseMenuPort(int k);
+  // Where the port list comes from (the composition root and tests).
+  void SetPortSource(std::function<QStringList()> source);
+  // How the presence check finds a port (the machine's device nodes; tests give their own).
+  void SetPortPresence(std::function<bool(const QString& path)> present);
+  // Connects to the chosen unit: NoLink when no port could be opened, Busy while a long action runs. In broadcast
+  // mode the link opens and waits for ConfirmBroadcast (the result is then Stored); otherwise the handshake runs
+  // as an operation (Handshake()) and the result is Queued.
+  VerbResult Connect();
+  void ConfirmBroadcast();
+  Operation& Handshake();
   // Ends the link. `full` is the user's disconnect; without it the connection state stays as it is (the hidden
   // disconnect item, a vanished port while no connect was made).
   void Disconnect(bool full = true);
@@ -107,12 +143,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   // Hex text from the link: appended to the receive text (or replacing it, for links that deliver whole replies),
   // then one parser run, whose replies are dispatched in order.
   void Receive(const std::string& hex);
-  // A sweep of the device search owns the serial link; the upkeep timers and the USB link leave it alone meanwhile.
-  void SetSearchRunning(bool on);
   bool SearchRunning() const { return searchRunning_; }
-
-  // Waits while the event loop runs (timers fire and replies are handled inside the wait).
-  static void Wait(int ms);
 
  signals:
   void StateChanged(ConnectionState state);
@@ -141,8 +172,36 @@ class DeviceBackend : public QObject, private SessionDriver {
   void BlockKept(const std::string& block);
   void BlockForFile(const std::string& block);
   void GroupNamesReceived();
+  // A verb changed the model (the window redraws what shows it; nothing is sent by redrawing).
+  void ModelChanged(ModelChange change);
+  // The unit acknowledged its new ID (the ID assignment's end).
+  void IdAssigned(int id);
 
  private:
+  friend class Operation;
+  friend class OperationRunner;
+
+  // The one transmit decision: fills TxFrame and the HID report, then the USB link while a USB device is in use,
+  // the serial link otherwise. False (and SendFailed) when the link in use could not take the frame.
+  bool TransmitCurrent(const Bytes& frame);
+  // Builds slot n from the model and marks it pending (nothing while no link is open).
+  void QueueCommand(int slot);
+  // The body of a group upload (320 payload bytes, checksum, end byte): six reports on USB, one write on serial.
+  bool TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body);
+  // Opens the port of PortNumber on the serial link; sets LinkOpen on success.
+  bool OpenSerialPort();
+  // Closes whichever link is open (the USB link is only unmarked: its device stays taken).
+  void CloseSerialPort();
+  // The link side of a connect: takes the chosen entry's port number, forgets unfinished actions, closes a link
+  // that is open, clears the slots and opens the link. False when no link could be opened (PortNumber is then 0).
+  bool OpenForConnect();
+  // The connect has gone through (the window's caption changes now): Connecting, or Broadcast at index 255.
+  void MarkConnected();
+  // A sweep of the device search owns the serial link; the upkeep timers and the USB link leave it alone meanwhile.
+  void SetSearchRunning(bool on);
+  // The end of every verb: the model changed (what, which), its frame is queued when a link is open.
+  VerbResult Changed(ModelChange::Kind kind, int index, int slot);
+
   // SessionDriver: the scheduler's timers and sends.
   void SetTimer(TimerId id, bool on) override { timers_[id].SetEnabled(on); }
   void Send(const Bytes& frame) override { TransmitCurrent(frame); }
@@ -173,7 +232,13 @@ class DeviceBackend : public QObject, private SessionDriver {
   Bytes txFrame_;
   UsbReport hidReport_{};
   bool searchRunning_ = false;
+  bool broadcastOn_ = false;
+  // Over USB the unit names its ID in its settings reply; until then a settings write could renumber it.
+  bool usbIdKnown_ = false;
   int sendFailures_ = 0;
+  OperationRunner runner_{*this};
+  std::unique_ptr<Operation> handshake_;
+  std::unique_ptr<Operation> idAssignment_;
 };
 
 }  // namespace k7310

@@ -1,42 +1,138 @@
-// A long action (a device search, a group transfer, a load): it starts, reports progress, can be cancelled and
-// finishes once. It owns the timers it runs on and the routing it waits for; while it runs the event loop is free,
-// so the window stays responsive and tests can drive it on the loop's own clock.
+// A long action (a connect handshake, a device search, an ID assignment, a group transfer, a load): it starts on the
+// backend's operation runner, takes its steps on single-shot timers of the event loop (never in a nested wait),
+// may own a time-out, reports progress, can be cancelled, and finishes exactly once with an outcome and a reason.
+// The runner hands it every decoded reply while it runs and tells it when the link is lost. Only operations set
+// routing flags; they reach the session and the link through the protected calls below.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <span>
+#include <memory>
+
+#include "link/window_timer.h"
+#include "protocol/frame.h"
+#include "protocol/hid_reports.h"
+#include "protocol/reply.h"
+#include "protocol/timers.h"
 
 namespace k7310 {
+
+class DeviceBackend;
+struct DeviceSession;
+class PortList;
+
+enum class Outcome {
+  Done,       // ran to its end
+  TimedOut,   // its own time-out fired first
+  LinkLost,   // the link went away under it
+  Refused,    // it could not start (another operation holds the link, no link, bad input)
+  Cancelled,  // the user stopped it
+  Failed,     // a step failed (a send refused, a port that would not open, ...)
+};
+
+const char* OutcomeName(Outcome outcome);
 
 class Operation : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  Operation(DeviceBackend& backend, const char* name, QObject* parent = nullptr);
+  ~Operation() override;
 
+  const char* Name() const { return name_; }
   bool Running() const { return running_; }
   // Asks the action to stop at its next step; it still finishes (with what it has).
   virtual void Cancel() { cancelled_ = true; }
   bool Cancelled() const { return cancelled_; }
+  // The outcome of the last run, and why (empty when it is plain).
+  Outcome Result() const { return result_; }
+  const QString& Reason() const { return reason_; }
+  // An operation that owns the link: while it runs the status poll and the slot scan rest, and they are given back
+  // at its end if they ran before it (or if RestartsPoll says so).
+  virtual bool OwnsLink() const { return false; }
+  virtual bool RestartsPoll() const { return false; }
 
  signals:
   void Progress(int percent);
-  // `completed`: it ran to its end (false: cancelled or failed).
+  // `completed`: it ran to its end (Result() says why not otherwise).
   void Finished(bool completed);
 
  protected:
-  void Begin() {
-    running_ = true;
-    cancelled_ = false;
-  }
-  void End(bool completed) {
-    if (!running_) return;
-    running_ = false;
-    emit Finished(completed);
-  }
+  friend class OperationRunner;
+
+  // The first step; the runner calls it once the operation holds the runner.
+  virtual void Run() = 0;
+  // A decoded reply arrived while it runs.
+  virtual void OnReply(const Reply& /*reply*/) {}
+  // The link went away: the default finishes with LinkLost.
+  virtual void OnLinkLost() { Finish(Outcome::LinkLost); }
+  // Last words before Finished (stop timers, give back what it took); called once, whatever the outcome.
+  virtual void CleanUp() {}
+
+  // Starts through the backend's runner: false (and Result() Refused) when another operation holds it.
+  bool StartOnRunner();
+  // The next step after `ms` milliseconds on the event loop's clock; replaces a step not yet taken.
+  void After(int ms, std::function<void()> step);
+  // Arms the time-out (a named window timer, so tests and logs can tell it): Finish(TimedOut) when it fires.
+  void ArmTimeout(const char* timerName, int ms);
+  void DisarmTimeout();
+  void ReportProgress(int percent) { emit Progress(percent); }
+  void Finish(Outcome outcome, const QString& reason = {});
+
+  // The backend's writable parts, for operations only.
+  DeviceBackend& Backend() { return backend_; }
+  DeviceSession& Session();
+  PortList& Ports();
+  // The one transmit decision, directly (a long action sends its frames without the command slots).
+  bool Transmit(const Bytes& frame);
+  // The body of a group upload: six reports on USB, one write on serial.
+  bool TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body);
+  void QueueCommand(int slot);
+  bool OpenSerialPort();
+  void CloseSerialPort();
+  void SetSearchRunning(bool on);
+  void SetTimer(TimerId id, bool on);
 
  private:
+  DeviceBackend& backend_;
+  const char* name_;
   bool running_ = false;
   bool cancelled_ = false;
+  Outcome result_ = Outcome::Done;
+  QString reason_;
+  QTimer step_;
+  std::function<void()> next_;
+  std::unique_ptr<WindowTimer> timeout_;
+};
+
+// Starts operations one at a time. The rule: an operation that wants to start while another runs is refused
+// (Outcome::Refused, nothing of it runs); nothing is queued, so a click never acts later than the user meant.
+class OperationRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit OperationRunner(DeviceBackend& backend) : backend_(backend) {}
+  bool Start(Operation& op);
+  Operation* Current() const { return current_; }
+  bool Busy() const { return current_ != nullptr; }
+  void Deliver(const Reply& reply);
+  void LinkLost();
+  // The operation has finished: the traffic it took is given back.
+  void Ended(Operation& op);
+
+ signals:
+  void OperationStarted(Operation* op);
+  void OperationEnded(Operation* op);
+
+ private:
+  DeviceBackend& backend_;
+  Operation* current_ = nullptr;
+  bool pollWasOn_ = false;
+  bool scanWasOn_ = false;
 };
 
 }  // namespace k7310

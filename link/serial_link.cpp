@@ -1,11 +1,15 @@
 #include "link/serial_link.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -76,9 +80,21 @@ bool SerialLink::Open(const QString& path) {
 void SerialLink::Close() {
   pause_.stop();
   if (port_.isOpen()) {
+    DrainOutput();
     port_.clear();
     port_.close();
   }
+}
+
+void SerialLink::DrainOutput() {
+  // The close purges the port: a frame written a moment ago is let out first (20 bytes take about 21 ms at 9600
+  // baud), but never for longer than 50 ms, whatever the other end does.
+  const int fd = static_cast<int>(port_.handle());
+  if (fd < 0) return;
+  QElapsedTimer clock;
+  clock.start();
+  int pending = 0;
+  while (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && clock.elapsed() < kDrainMs) ::usleep(1000);
 }
 
 bool SerialLink::Write(const Bytes& frame) {

@@ -12,6 +12,7 @@
 namespace k7310 {
 
 inline constexpr int kReceivePauseMs = 50;
+inline constexpr int kDrainMs = 50;
 inline constexpr int kMaxReadBytes = 1024;
 inline constexpr int kQueueBytes = 4096;
 
@@ -43,6 +44,7 @@ class SerialLink : public Link {
   void Notified();
   void ReadPending();
   void Failed(QSerialPort::SerialPortError error);
+  void DrainOutput();
 
   QSerialPort port_;
   QTimer pause_;

@@ -57,7 +57,8 @@ bool DecodeBlock(std::string_view t, ParameterModel& m) {
   }
   const std::size_t main = BlockRecordOffset(BlockRecordIndex(area::kMainSettings, 0));
   m.Recoup = ByteAt(t, main);
-  m.MasterVolume = WordAt(t, main + 2);
+  // The volume bar stops at 301: the model holds what it shows, so that the Main settings never send back more.
+  m.MasterVolume = std::min(WordAt(t, main + 2), kMaxMasterVolume);
   m.OutDelay[kMain] = WordAt(t, main + 4);
   m.OutPolarity[kMain] = ByteAt(t, main + 6);
   m.BtlMode = ByteAt(t, main + 7);

@@ -40,6 +40,7 @@ ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip
       limiter_(limiter),
       delay_(delay),
       panels_(panels),
+      snapshot_(snapshot),
       applyingModel_(std::move(applyingModel)) {
   for (int c = 0; c < kOutputCount; ++c)
     connect(strip_.MuteButtons[U(c)], &QPushButton::clicked, this, [this, c] { MuteClick(c); });
@@ -66,45 +67,28 @@ ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip
   new EditCommit(time, snapshot, kAcceptPoint, [time, shared](const QString&) { time->setText(shared->EditTextOnEntry); });
 }
 
-void ChannelController::QueueSettings(int c) {
-  backend_.QueueCommand(c == kMain ? kMainSettingsSlot : ChannelSettingsSlot(c));
-}
-
 void ChannelController::MuteClick(int c) {
-  int& on = backend_.Session().model.OutOn[U(c)];
-  if (on == 1) {
-    SetButtonColor(strip_.MuteButtons[U(c)], kButtonRed);
-    on = 0;
-  } else {
-    SetButtonColor(strip_.MuteButtons[U(c)], kButtonNormal);
-    on = 1;
-  }
-  QueueSettings(c);
+  const bool mute = backend_.Model().OutOn[U(c)] == 1;
+  SetButtonColor(strip_.MuteButtons[U(c)], mute ? kButtonRed : kButtonNormal);
+  backend_.SetOutOn(c, !mute);
 }
 
 void ChannelController::PolarityClick(int c) {
-  int& polarity = backend_.Session().model.OutPolarity[U(c)];
+  const bool invert = backend_.Model().OutPolarity[U(c)] != 1;
   const UiTexts& t = Texts();
-  if (polarity == 1) {
-    strip_.PolarityButtons[U(c)]->setText(Ui(t.PolarityPlus));
-    polarity = 0;
-  } else {
-    strip_.PolarityButtons[U(c)]->setText(Ui(t.PolarityMinus));
-    polarity = 1;
-  }
-  QueueSettings(c);
+  strip_.PolarityButtons[U(c)]->setText(Ui(invert ? t.PolarityMinus : t.PolarityPlus));
+  backend_.SetPolarity(c, invert);
 }
 
 void ChannelController::TrackBar1Change(int position) {
   if (applyingModel_ && applyingModel_()) return;
   strip_.Label1->setText(VolumeText(position));
-  backend_.Session().model.MasterVolume = position;
-  backend_.QueueCommand(kMainSettingsSlot);
+  backend_.SetMasterVolume(position);
 }
 
 void ChannelController::FillLimiter(int c) {
   if (!IsOutputChannel(c)) return;
-  const ParameterModel& m = backend_.Session().model;
+  const ParameterModel& m = backend_.Model();
   limiter_.RzComboBox2->setCurrentIndex(m.LimThreshold[U(c)]);
   limiter_.RzComboBox3->setCurrentIndex(m.LimAttack[U(c)]);
   limiter_.RzComboBox5->setCurrentIndex(m.LimRelease[U(c)]);
@@ -113,21 +97,21 @@ void ChannelController::FillLimiter(int c) {
 void ChannelController::LimiterPick(int field, int index) {
   const int c = panels_.SelectedChannel;
   if (!IsOutputChannel(c) || index < 0) return;
-  ParameterModel& m = backend_.Session().model;
-  std::array<std::array<int, kOutputCount>*, 3> fields = {&m.LimThreshold, &m.LimAttack, &m.LimRelease};
-  (*fields[U(field)])[U(c)] = index;
-  backend_.QueueCommand(LimiterSlot(c));
+  backend_.SetLimiter(c, static_cast<LimiterField>(field), index);
 }
 
 void ChannelController::ShowDelay(int steps) {
   delay_.RzEdit18->setText(QString::number(DelayStepsToMs(steps), 'f', 3) + QStringLiteral(" Ms"));
+  // The time edit puts its remembered text back when it is left: while it holds the focus, that text follows the
+  // scroll bar, or leaving it would show a time the delay no longer has.
+  if (delay_.RzEdit18->hasFocus()) snapshot_.EditTextOnEntry = delay_.RzEdit18->text();
   delay_.RzLabel3->setText(QString::number(DelayStepsToMetres(steps), 'f', 3) + QStringLiteral(" Mm"));
   delay_.RzLabel20->setText(QString::number(DelayStepsToFeet(steps), 'f', 3) + QStringLiteral(" Ft"));
 }
 
 void ChannelController::FillDelay(int c) {
   if (c < 0 || c >= kChannelCount) return;
-  const int steps = backend_.Session().model.OutDelay[U(c)];
+  const int steps = backend_.Model().OutDelay[U(c)];
   fillingDelay_ = true;
   delay_.ScrollBar1->setValue(steps);
   ShowDelay(steps);
@@ -137,9 +121,8 @@ void ChannelController::FillDelay(int c) {
 void ChannelController::ScrollBar1Change(int position) {
   const int c = panels_.SelectedChannel;
   if (fillingDelay_ || c < 0 || c >= kChannelCount) return;
-  backend_.Session().model.OutDelay[U(c)] = position;
-  ShowDelay(position);
-  QueueSettings(c);
+  backend_.SetDelay(c, position);
+  ShowDelay(backend_.Model().OutDelay[U(c)]);
 }
 
 }  // namespace k7310

@@ -37,13 +37,13 @@ class ChannelController : public QObject {
   void FillLimiter(int c);
   void FillDelay(int c);
   void ShowDelay(int steps);
-  void QueueSettings(int c);  // WriteChannelSettings of an output, WriteMainSettings of Main
 
   DeviceBackend& backend_;
   ChannelStrip& strip_;
   LimiterPanel& limiter_;
   DelayPanel& delay_;
   PanelFrame& panels_;
+  EditSnapshot& snapshot_;
   std::function<bool()> applyingModel_;
   bool fillingDelay_ = false;
 };

@@ -46,7 +46,8 @@ GainController::GainController(DeviceBackend& backend, GainPanel& panel, PanelFr
   panel_.Image2->installEventFilter(this);
   connect(panel_.SpinButton1->UpRight, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
   connect(panel_.SpinButton1->DownLeft, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });
-  new EditCommit(panel_.RzEdit17, snapshot_, kAcceptPoint | kAcceptMinus, [this](const QString& t) { CommitText(t); });
+  new EditCommit(panel_.RzEdit17, snapshot_, kAcceptPoint | kAcceptMinus | kEnterCommitsAlways,
+                 [this](const QString& t) { CommitText(t); });
   panels_.SetFill(Panel::kGain, [this](int c) { Fill(c); });
   // A received block refills the open panel (filling sends nothing).
   connect(&backend_, &DeviceBackend::ModelApplied, this, [this] {
@@ -73,18 +74,17 @@ void GainController::DrawFader() {
 
 void GainController::Fill(int c) {
   if (!IsOutputChannel(c)) return;
-  const double db = ChannelGainTable[U(backend_.Session().model.OutGainIndex[U(c)])];
+  const double db = ChannelGainTable[U(backend_.Model().OutGainIndex[U(c)])];
   knobTop_[U(c)] = FaderKnobTop(db);
   DrawFader();
   panel_.RzEdit17->setText(GainText(db));
 }
 
 void GainController::ShowGainIndex(int c) {
-  const double db = ChannelGainTable[U(backend_.Session().model.OutGainIndex[U(c)])];
+  const double db = ChannelGainTable[U(backend_.Model().OutGainIndex[U(c)])];
   panel_.RzEdit17->setText(GainText(db));
   knobTop_[U(c)] = FaderKnobTop(db);
   DrawFader();
-  backend_.QueueCommand(ChannelSettingsSlot(c));
 }
 
 void GainController::Image2MouseDown(int x, int y) {
@@ -100,6 +100,7 @@ void GainController::Image2MouseMove(int y) {
   const int c = Channel();
   if (!dragging_ || c < 0) return;
   const int first = c == kLow ? kLowTopRow : kTopRow;
+  int index = backend_.Model().OutGainIndex[U(c)];
   if (y >= first && y <= kBottomRow) {
     knobTop_[U(c)] = y - 5;
     DrawFader();
@@ -109,13 +110,14 @@ void GainController::Image2MouseMove(int y) {
     if (const std::optional<double> v = ParseNumberText(shown.left(shown.size() - 3).toStdString())) {
       for (std::size_t i = 0; i < ChannelGainTable.size(); ++i) {
         if (ChannelGainTable[i] == *v) {
-          backend_.Session().model.OutGainIndex[U(c)] = static_cast<int>(i);
+          index = static_cast<int>(i);
           break;
         }
       }
     }
   }
-  backend_.QueueCommand(ChannelSettingsSlot(c));
+  // Whether or not the pointer is in range, the channel's settings go out again.
+  backend_.SetOutGain(c, index);
 }
 
 void GainController::Image2MouseUp() {
@@ -127,19 +129,13 @@ void GainController::Image2MouseUp() {
 void GainController::SpinButton1UpClick() {
   const int c = Channel();
   if (c < 0) return;
-  int& index = backend_.Session().model.OutGainIndex[U(c)];
-  if (index >= MaxOutGainIndex(c)) return;
-  ++index;
-  ShowGainIndex(c);
+  if (Accepted(backend_.StepOutGain(c, +1))) ShowGainIndex(c);
 }
 
 void GainController::SpinButton1DownClick() {
   const int c = Channel();
   if (c < 0) return;
-  int& index = backend_.Session().model.OutGainIndex[U(c)];
-  if (index <= 0) return;
-  --index;
-  ShowGainIndex(c);
+  if (Accepted(backend_.StepOutGain(c, -1))) ShowGainIndex(c);
 }
 
 void GainController::CommitText(const QString& text) {
@@ -155,10 +151,7 @@ void GainController::CommitText(const QString& text) {
     panel_.RzEdit17->setText(snapshot_.EditTextOnEntry);
     return;
   }
-  const double highest = c == kLow ? 0.0 : 5.0;
-  if (*v > highest) *v = highest;
-  if (*v < -20.0) *v = -20.0;
-  backend_.Session().model.OutGainIndex[U(c)] = NearestIndex(ChannelGainTable, *v);
+  backend_.SetOutGainDb(c, *v);
   ShowGainIndex(c);
   snapshot_.EditTextOnEntry = panel_.RzEdit17->text();
 }

@@ -3,6 +3,8 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 
+#include <algorithm>
+
 namespace k7310 {
 
 DeviceSearch::Plan DeviceSearch::StartupSweep() {
@@ -15,57 +17,53 @@ DeviceSearch::Plan DeviceSearch::FullSearch() {
 }
 
 DeviceSearch::DeviceSearch(DeviceBackend& backend, SearchHits& hits, const Plan& plan, QObject* parent)
-    : Operation(parent), backend_(backend), hits_(hits), plan_(plan) {
-  step_.setSingleShot(true);
-  step_.setTimerType(Qt::PreciseTimer);
-  connect(&step_, &QTimer::timeout, this, [this] {
-    if (next_) (this->*next_)();
-  });
-}
+    : Operation(backend, "DeviceSearch", parent), hits_(hits), plan_(plan) {}
 
-void DeviceSearch::After(int ms, void (DeviceSearch::*step)()) {
-  next_ = step;
-  step_.start(ms);
-}
+bool DeviceSearch::Start() { return StartOnRunner(); }
 
-void DeviceSearch::Start() {
-  Begin();
-  backend_.SetSearchRunning(true);
+void DeviceSearch::Run() {
+  if (skip_) {
+    Finish(Outcome::Cancelled, QStringLiteral("nothing to search"));
+    return;
+  }
+  SetSearchRunning(true);
   if (plan_.clearAll)
     hits_.ClearAll();
   else
     hits_.ClearStartupArea();
   // The ports as the list shows them when the search starts.
-  const PortList& ports = backend_.Ports();
+  const PortList& ports = Ports();
   numbers_.assign(ports.PortNumbers().begin(),
                   ports.PortNumbers().begin() + std::min<std::size_t>(static_cast<std::size_t>(ports.Count()),
                                                                       ports.PortNumbers().size()));
   port_ = 0;
-  // Every status reply during the search answers the index probed last, whatever unit it names.
-  credit_ = connect(&backend_, &DeviceBackend::StatusReceived, this,
-                    [this] { hits_.Mark(backend_.Ports().PortNumber, ProbedIndex_); });
   NextPort();
 }
 
-void DeviceSearch::Cancel() { Operation::Cancel(); }
+void DeviceSearch::OnReply(const Reply& reply) {
+  // Every status reply during the search answers the index probed last, whatever unit it names.
+  if (std::holds_alternative<rx::Status>(reply)) hits_.Mark(Ports().PortNumber, ProbedIndex_);
+}
+
+void DeviceSearch::OnLinkLost() {}
 
 void DeviceSearch::NextPort() {
   const int ports = static_cast<int>(numbers_.size());
   if (Cancelled() || port_ >= ports) {
-    Finish();
+    Conclude(Cancelled() ? Outcome::Cancelled : Outcome::Done);
     return;
   }
-  backend_.Ports().PortNumber = numbers_[static_cast<std::size_t>(ports - 1 - port_)];
-  if (backend_.LinkOpen()) {
-    backend_.CloseSerialPort();
-    After(100, &DeviceSearch::OpenPort);
+  Ports().PortNumber = numbers_[static_cast<std::size_t>(ports - 1 - port_)];
+  if (Backend().LinkOpen()) {
+    CloseSerialPort();
+    After(100, [this] { OpenPort(); });
     return;
   }
   OpenPort();
 }
 
 void DeviceSearch::OpenPort() {
-  if (!backend_.OpenSerialPort()) {  // a port that cannot be opened is skipped
+  if (!OpenSerialPort()) {  // a port that cannot be opened is skipped
     ++port_;
     NextPort();
     return;
@@ -79,18 +77,16 @@ void DeviceSearch::NextProbe() {
     PortDone();
     return;
   }
-  After(plan_.waitMs, &DeviceSearch::Probe);
+  After(plan_.waitMs, [this] { Probe(); });
 }
 
 void DeviceSearch::Probe() {
-  DeviceSession& s = backend_.Session();
-  s.RxHex.clear();
-  backend_.ClearTxFrame();
-  const bool sent = backend_.TransmitCurrent(QueryStatus(static_cast<std::uint8_t>(index_)));
+  Session().RxHex.clear();
+  const bool sent = Transmit(QueryStatus(static_cast<std::uint8_t>(index_)));
   ProbedIndex_ = index_;
-  emit Progress(plan_.progress(port_, index_, static_cast<int>(numbers_.size())));
+  ReportProgress(plan_.progress(port_, index_, static_cast<int>(numbers_.size())));
   if (!sent && plan_.stopOnSendError) {
-    Finish();
+    Conclude(Outcome::Failed, QStringLiteral("the port refused a probe"));
     return;
   }
   ++index_;
@@ -100,7 +96,7 @@ void DeviceSearch::Probe() {
     PortDone();
   } else {
     // The answer to the last probe of a port arrives within the same wait as every other answer.
-    After(plan_.waitMs, &DeviceSearch::PortDone);
+    After(plan_.waitMs, [this] { PortDone(); });
   }
 }
 
@@ -109,32 +105,27 @@ void DeviceSearch::PortDone() {
   NextPort();
 }
 
-void DeviceSearch::Finish() {
-  step_.stop();
-  next_ = nullptr;
-  disconnect(credit_);
-  backend_.Ports().PortNumber = kPortNone;
-  if (backend_.LinkOpen()) backend_.CloseSerialPort();
-  backend_.SetSearchRunning(false);
-  End(!Cancelled());
+void DeviceSearch::Conclude(Outcome outcome, const QString& reason) { Finish(outcome, reason); }
+
+void DeviceSearch::CleanUp() {
+  if (skip_) return;
+  Ports().PortNumber = kPortNone;
+  if (Backend().LinkOpen()) CloseSerialPort();
+  SetSearchRunning(false);
 }
 
 StartupSweep::StartupSweep(DeviceBackend& backend, SearchHits& hits, QObject* parent)
     : DeviceSearch(backend, hits, DeviceSearch::StartupSweep(), parent), Timer124("Timer124", kTimer124Ms) {
   Timer124.OnTimer([this] {
     Timer124.SetEnabled(false);
-    skipped_ = skip_ && skip_();
-    if (skipped_) {
-      Begin();
-      End(false);
-      return;
-    }
+    skipped_ = skipWhen_ && skipWhen_();
+    skip_ = skipped_;
     Start();
   });
 }
 
 void StartupSweep::Arm(std::function<bool()> skip) {
-  skip_ = std::move(skip);
+  skipWhen_ = std::move(skip);
   Timer124.SetEnabled(true);
 }
 

@@ -5,8 +5,6 @@
 // failed send ends it). It leaves no port open.
 #pragma once
 
-#include <QTimer>
-
 #include <functional>
 #include <vector>
 
@@ -34,12 +32,21 @@ class DeviceSearch : public Operation {
 
   DeviceSearch(DeviceBackend& backend, SearchHits& hits, const Plan& plan, QObject* parent = nullptr);
 
-  // Starts at once. The caller has checked that no link is open and no USB device is in use.
-  void Start();
-  void Cancel() override;
+  // Starts at once on the backend's runner (false when another operation holds it). The caller has checked that no
+  // link is open and no USB device is in use.
+  bool Start();
   // The index of the last query sent (the answer that follows is credited to it).
   int ProbedIndex() const { return ProbedIndex_; }
   int SearchCancel() const { return Cancelled() ? 1 : 0; }
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  // A port that vanishes is closed and the sweep goes on with the next one.
+  void OnLinkLost() override;
+  void CleanUp() override;
+  // The sweep was left out before it began (nothing to search).
+  bool skip_ = false;
 
  private:
   void NextPort();
@@ -47,19 +54,14 @@ class DeviceSearch : public Operation {
   void NextProbe();
   void Probe();
   void PortDone();
-  void After(int ms, void (DeviceSearch::*step)());
-  void Finish();
+  void Conclude(Outcome outcome, const QString& reason = {});
 
-  DeviceBackend& backend_;
   SearchHits& hits_;
   Plan plan_;
-  QTimer step_;
-  void (DeviceSearch::*next_)() = nullptr;
   std::vector<int> numbers_;
   int port_ = 0;
   int index_ = 0;
   int ProbedIndex_ = 0;
-  QMetaObject::Connection credit_;
 };
 
 // The start-up sweep starts from its own 10 ms timer, once the event loop runs.
@@ -76,7 +78,7 @@ class StartupSweep : public DeviceSearch {
   WindowTimer Timer124;
 
  private:
-  std::function<bool()> skip_;
+  std::function<bool()> skipWhen_;
   bool skipped_ = false;
 };
 

@@ -30,7 +30,8 @@ DeviceIdController::DeviceIdController(DeviceBackend& backend, const DeviceIdCon
   connect(&backend_, &DeviceBackend::SettingsAcknowledged, this, [this] { Timer2.SetEnabled(true); });
 }
 
-// Digits, Backspace and Enter pass; Enter is swallowed and assigns the ID.
+// Digits, Backspace and Enter pass; Enter is swallowed and assigns the ID. Only typed characters are judged: Tab,
+// Delete, the arrows and the edit shortcuts (copy, paste, select all) keep their usual meaning.
 bool DeviceIdController::eventFilter(QObject* watched, QEvent* event) {
   if (watched != c_.RzEdit2 || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
@@ -39,64 +40,61 @@ bool DeviceIdController::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (key->key() == Qt::Key_Backspace) return false;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
   const QString text = key->text();
-  if (text.isEmpty()) return false;  // keys without a character (arrows, Delete) are not key presses
-  return !(text.size() == 1 && text[0] >= u'0' && text[0] <= u'9');
+  if (text.size() != 1 || !text[0].isPrint()) return false;
+  return !(text[0] >= u'0' && text[0] <= u'9');
 }
 
 void DeviceIdController::Button1Click() {
-  DeviceSession& s = backend_.Session();
-  if (!backend_.LinkOpen()) {
+  bool ok = false;
+  const int id = c_.RzEdit2->text().toInt(&ok);
+  const VerbResult r = backend_.AssignDeviceId(ok ? id : 0);
+  if (r == VerbResult::NoLink) {
     if (showWarning_) showWarning_();
     return;
   }
-  bool ok = false;
-  const int id = c_.RzEdit2->text().toInt(&ok);
-  if (!ok || id < 1 || id > 255) {
-    c_.RzEdit2->setText(QString::number(s.model.NewDeviceId));
+  if (r == VerbResult::Refused) {
+    c_.RzEdit2->setText(QString::number(backend_.Model().NewDeviceId));
     dialogs_.Message(Ui(Texts().BadDeviceId));
     return;
   }
-  s.flags.AwaitIdAck = true;
-  s.model.NewDeviceId = id;
-  if (QueueDeviceSettings(s)) c_.RzComboBox6->setCurrentIndex(s.DeviceIndex);
+  // The unit is addressed under its new ID from now on (not in broadcast mode).
+  if (r == VerbResult::Queued && backend_.Session().DeviceIndex != kBroadcastIndex)
+    c_.RzComboBox6->setCurrentIndex(backend_.Session().DeviceIndex);
 }
 
 void DeviceIdController::Timer2Timer() {
   Timer2.SetEnabled(false);
-  dialogs_.Message(Ui(Texts().DeviceIdChanged) + QString::number(backend_.Session().model.NewDeviceId));
+  dialogs_.Message(Ui(Texts().DeviceIdChanged) + QString::number(backend_.Model().NewDeviceId));
 }
 
 void DeviceIdController::RzComboBox6Change(int index) {
-  if (index < 0) return;
-  DeviceSession& s = backend_.Session();
-  s.DeviceIndex = static_cast<std::uint8_t>(index);
-  s.model.NewDeviceId = index + 1;
+  if (index < 0 || backend_.SelectDevice(index) == VerbResult::Refused) return;
   c_.RzEdit2->setText(QString::number(index + 1));
 }
 
 void DeviceIdController::RzButton8Click() {
   const UiTexts& T = Texts();
-  DeviceSession& s = backend_.Session();
-  if (backend_.LinkOpen()) {
+  const bool on = !backend_.BroadcastOn();
+  const VerbResult r = backend_.SetBroadcast(on);
+  if (r == VerbResult::LinkUp) {
     dialogs_.Message(Ui(T.PleaseDisconnect));
     return;
   }
-  if (backend_.UsbInUse()) {
+  if (r == VerbResult::UsbLink) {
     dialogs_.Message(Ui(T.UsbNoBroadcast));
     return;
   }
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
-  if (BroadcastOn) {
+  if (!on) {
     c_.Button3->move(c_.Button3->x(), 55);
     c_.Image15->move(c_.Image15->x(), 54);
     c_.GroupBox2->resize(600, c_.GroupBox2->height());
     c_.GroupBox3->show();
     c_.RzLabel10->show();
     c_.RzComboBox6->show();
-    s.DeviceIndex = static_cast<std::uint8_t>(s.model.NewDeviceId - 1);
-    BroadcastOn = false;
     SetButtonColor(c_.RzButton8, kButtonNormal);
     dialogs_.Message(Ui(T.BroadcastOff));
   } else {
@@ -106,8 +104,6 @@ void DeviceIdController::RzButton8Click() {
     c_.GroupBox3->hide();
     c_.RzLabel10->hide();
     c_.RzComboBox6->hide();
-    s.DeviceIndex = kBroadcastIndex;
-    BroadcastOn = true;
     SetButtonColor(c_.RzButton8, kButtonGreen);
     dialogs_.Message(Ui(T.BroadcastOpened));
   }

@@ -43,8 +43,6 @@ class DeviceIdController : public QObject {
   // Shows the ID assignment's confirmation once the unit acknowledged it.
   WindowTimer Timer2{"Timer2", 10};
 
-  bool BroadcastOn = false;
-
  private:
   DeviceBackend& backend_;
   DeviceIdControls c_;

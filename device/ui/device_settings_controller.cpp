@@ -39,7 +39,7 @@ void DeviceSettingsController::ColourModeButtons(int mode) {
 void DeviceSettingsController::RzButton7Click() {
   const UiTexts& T = Texts();
   if (!dialogs_.Question(Ui(T.NoticeTitle), Ui(T.BtlQuestion))) return;
-  ColourModeButtons(backend_.Session().model.BtlMode);
+  ColourModeButtons(backend_.Model().BtlMode);
   c_.RzGroupBox8->hide();
   c_.RzGroupBox2->hide();
   c_.rzgrpbx_btl->move(PanelFrame::kAreaX, PanelFrame::kAreaY);
@@ -50,32 +50,22 @@ void DeviceSettingsController::RzButton7Click() {
 void DeviceSettingsController::BtlModeClick(int mode) {
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
-  backend_.Session().model.BtlMode = mode;
+  backend_.SetBtlMode(mode);
   if (showModel_) showModel_();
   ColourModeButtons(mode);
-  backend_.QueueCommand(kMainSettingsSlot);
 }
 
 void DeviceSettingsController::RzComboBox9Change(int index) {
   if (index < 0) return;
-  DeviceSession& s = backend_.Session();
-  s.model.TempThreshold = index;
-  // A settings write also carries the ID the unit is to take: sent to every unit at once it would give them all
-  // the same ID. In broadcast mode the threshold is therefore kept in the model only, and the user is told to set
-  // it unit by unit.
-  if (s.DeviceIndex == kBroadcastIndex) {
+  // In broadcast mode the threshold is kept in the model only (its write would give every unit one ID), and the
+  // user is told to set it unit by unit.
+  if (backend_.SetTempThreshold(index) == VerbResult::InBroadcast)
     dialogs_.Message(Ui(Texts().BroadcastNoTempThreshold));
-    return;
-  }
-  QueueDeviceSettings(s);
 }
 
 void DeviceSettingsController::RzButton98Click() {
-  ParameterModel& m = backend_.Session().model;
-  m.Recoup = 1 - m.Recoup;
-  if (m.Recoup == 0) SetButtonColor(c_.RzButton98, kButtonNormal);
-  if (m.Recoup == 1) SetButtonColor(c_.RzButton98, kButtonRed);
-  backend_.QueueCommand(kMainSettingsSlot);
+  backend_.SetRecoup(backend_.Model().Recoup == 0);
+  SetButtonColor(c_.RzButton98, backend_.Model().Recoup == 1 ? kButtonRed : kButtonNormal);
 }
 
 }  // namespace k7310

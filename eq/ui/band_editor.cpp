@@ -33,21 +33,22 @@ const ColumnSpec kColumns[] = {
      kAcceptPoint | kAcceptMinus, &EqBandRow::gain, &EqBandRow::gainSpin},
 };
 
-// "0 dB": gain index 120 is 0.0 dB.
-constexpr int kFlatGainIndex = 120;
 constexpr int kProgressX = 208, kProgressY = 512;
 
-int& ModelField(ParameterModel& m, EqBandEditor::Column column, int k) {
+int ModelField(const ParameterModel& m, EqBandEditor::Column column, int k) {
+  const auto i = static_cast<std::size_t>(k);
   switch (column) {
     case EqBandEditor::kFreq:
-      return m.EqFreqIndex[static_cast<std::size_t>(k)];
+      return m.EqFreqIndex[i];
     case EqBandEditor::kQ:
-      return m.EqQIndex[static_cast<std::size_t>(k)];
+      return m.EqQIndex[i];
     case EqBandEditor::kGain:
       break;
   }
-  return EqBandEditor::GainInEffect(m, k);
+  return m.EqType[i] == 0 ? m.EqPeakGainIndex[i] : m.EqShelfGainIndex[i];
 }
+
+constexpr EqField kFields[] = {EqField::Freq, EqField::Q, EqField::Gain};
 
 QString NumberText(double v) { return QString::fromStdString(GeneralNumberText(v)); }
 
@@ -55,15 +56,14 @@ QString NumberText(double v) { return QString::fromStdString(GeneralNumberText(v
 
 EqBandEditor::EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot, QWidget* progressBox,
                            QProgressBar* progressBar, const Regions& regions, std::function<int()> selectedChannel,
-                           std::function<void(int flatBand)> updateBand, QObject* parent)
+                           QObject* parent)
     : QObject(parent),
       box_(box),
       backend_(backend),
       progressBox_(progressBox),
       progressBar_(progressBar),
       regions_(regions),
-      selectedChannel_(std::move(selectedChannel)),
-      updateBand_(std::move(updateBand)) {
+      selectedChannel_(std::move(selectedChannel)) {
   for (int b = 0; b < kBandsPerChannel; ++b) {
     EqBandRow& row = box_.Bands[static_cast<std::size_t>(b)];
     for (const Column column : {kFreq, kQ, kGain}) {
@@ -89,11 +89,6 @@ EqBandEditor::EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& sna
   connect(box_.RzButton97, &QPushButton::clicked, this, [this] { RzButton97Click(); });
 }
 
-int& EqBandEditor::GainInEffect(ParameterModel& m, int flatBand) {
-  const auto k = static_cast<std::size_t>(flatBand);
-  return m.EqType[k] == 0 ? m.EqPeakGainIndex[k] : m.EqShelfGainIndex[k];
-}
-
 int EqBandEditor::FlatBand(int b) const {
   const int c = selectedChannel_ ? selectedChannel_() : -1;
   if (c < 0 || c >= kChannelCount) return -1;
@@ -105,15 +100,9 @@ void EqBandEditor::ShowValue(Column column, int b, int index) {
   (box_.Bands[static_cast<std::size_t>(b)].*desc.edit)->setText(NumberText(desc.table[index]));
 }
 
-void EqBandEditor::UpdateBand(int flatBand) {
-  if (updateBand_) updateBand_(flatBand);
-}
-
-void EqBandEditor::SendEqBand(int flatBand) { backend_.QueueCommand(EqBandSlot(flatBand)); }
-
 void EqBandEditor::FillEqPanel(int channel) {
   if (channel < 0 || channel >= kChannelCount) return;
-  ParameterModel& m = backend_.Session().model;
+  const ParameterModel& m = backend_.Model();
   for (int b = 0; b < kBandsPerChannel; ++b) {
     const int k = kBandsPerChannel * channel + b;
     for (const Column column : {kFreq, kQ, kGain}) ShowValue(column, b, ModelField(m, column, k));
@@ -123,7 +112,7 @@ void EqBandEditor::FillEqPanel(int channel) {
 
 void EqBandEditor::ShowBandPosition(int flatBand) {
   if (flatBand < 0 || flatBand >= kBandCount) return;
-  ParameterModel& m = backend_.Session().model;
+  const ParameterModel& m = backend_.Model();
   const int b = flatBand % kBandsPerChannel;
   ShowValue(kGain, b, ModelField(m, kGain, flatBand));
   ShowValue(kFreq, b, ModelField(m, kFreq, flatBand));
@@ -132,26 +121,19 @@ void EqBandEditor::ShowBandPosition(int flatBand) {
 void EqBandEditor::CommitValue(Column column, int b, double v) {
   const int k = FlatBand(b);
   if (k < 0) return;
-  const ColumnSpec& desc = kColumns[column];
-  const int i = NearestIndex(desc.table, static_cast<std::size_t>(desc.maxIndex) + 1, v);
-  ModelField(backend_.Session().model, column, k) = i;
-  // The gain edit shows its value after the send, the others before; the result is the same.
-  if (column != kGain) ShowValue(column, b, i);
-  UpdateBand(k);
-  SendEqBand(k);
-  if (column == kGain) ShowValue(column, b, i);
+  switch (column) {
+    case kFreq: backend_.SetEqFreqHz(k, v); break;
+    case kQ: backend_.SetEqQValue(k, v); break;
+    case kGain: backend_.SetEqGainDb(k, v); break;
+  }
+  ShowValue(column, b, ModelField(backend_.Model(), column, k));
 }
 
 void EqBandEditor::Step(Column column, int b, int delta) {
   const int k = FlatBand(b);
   if (k < 0) return;
-  int& index = ModelField(backend_.Session().model, column, k);
-  const int next = index + delta;
-  if (next < 0 || next > kColumns[column].maxIndex) return;
-  index = next;
-  ShowValue(column, b, next);
-  UpdateBand(k);
-  SendEqBand(k);
+  if (!Accepted(backend_.StepEq(k, kFields[column], delta))) return;
+  ShowValue(column, b, ModelField(backend_.Model(), column, k));
 }
 
 void EqBandEditor::SpinDown(Column column, int b) { Step(column, b, -1); }
@@ -159,19 +141,17 @@ void EqBandEditor::SpinUp(Column column, int b) { Step(column, b, +1); }
 
 void EqBandEditor::TypeChange(int b, int item) {
   const int k = FlatBand(b);
-  if (k < 0 || item < 0 || item > kMaxEqType) return;
-  ParameterModel& m = backend_.Session().model;
-  m.EqType[static_cast<std::size_t>(k)] = item;
+  if (k < 0 || !Accepted(backend_.SetEqType(k, item))) return;
   // PEQ and the shelves each keep their own gain: the edit shows the one the new type brings back.
-  ShowValue(kGain, b, GainInEffect(m, k));
-  UpdateBand(k);
-  SendEqBand(k);
+  ShowValue(kGain, b, ModelField(backend_.Model(), kGain, k));
 }
 
 void EqBandEditor::RzButton97Click() {
-  if (!backend_.LinkOpen()) return;
   const int channel = selectedChannel_ ? selectedChannel_() : -1;
   if (channel < 0 || channel >= kChannelCount) return;
+  // Refused without a link, and until the active group has arrived (its apply would drop the six frames and the
+  // progress would never end).
+  if (backend_.FlattenEq(channel) != VerbResult::Queued) return;
 
   progressBox_->move(kProgressX, kProgressY);
   progressBar_->setValue(0);
@@ -179,16 +159,6 @@ void EqBandEditor::RzButton97Click() {
   progressBox_->raise();
   for (QWidget* w : {regions_.RzGroupBox8, regions_.GroupBox1, regions_.GroupBox2, regions_.GroupBox3})
     if (w) w->setEnabled(false);
-  DeviceSession& session = backend_.Session();
-  session.ProgressSends = true;
-  session.ProgressCount = 0;
-
-  for (int b = 0; b < kBandsPerChannel; ++b) {
-    const int k = kBandsPerChannel * channel + b;
-    GainInEffect(session.model, k) = kFlatGainIndex;
-    UpdateBand(k);
-    SendEqBand(k);
-  }
   for (EqBandRow& row : box_.Bands) row.gain->setText(QStringLiteral("0"));
 }
 

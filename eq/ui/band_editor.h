@@ -24,10 +24,9 @@ class EqBandEditor : public QObject {
   enum Column { kFreq, kQ, kGain };
 
   // selectedChannel: the channel whose EQ panel is open (0..3, anything else when none is).
-  // updateBand(k): the band update with k as the selected band: places its marker, recomputes and redraws.
   EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot, QWidget* progressBox,
                QProgressBar* progressBar, const Regions& regions, std::function<int()> selectedChannel,
-               std::function<void(int flatBand)> updateBand, QObject* parent = nullptr);
+               QObject* parent = nullptr);
 
   // Loads the six rows of a channel from the model; sends nothing.
   void FillEqPanel(int channel);
@@ -41,15 +40,10 @@ class EqBandEditor : public QObject {
   void TypeChange(int b, int item);  // RzComboBox66Change ...
   void RzButton97Click();            // "0 dB"
 
-  // The gain index in effect for a band: the peak gain for PEQ, the shelf gain for LS and HS.
-  static int& GainInEffect(ParameterModel& m, int flatBand);
-
  private:
   int FlatBand(int b) const;  // -1 while no channel is selected
   void Step(Column column, int b, int delta);
   void ShowValue(Column column, int b, int index);
-  void UpdateBand(int flatBand);
-  void SendEqBand(int flatBand);
 
   EqBox& box_;
   DeviceBackend& backend_;
@@ -57,7 +51,6 @@ class EqBandEditor : public QObject {
   QProgressBar* progressBar_;
   const Regions& regions_;
   std::function<int()> selectedChannel_;
-  std::function<void(int)> updateBand_;
 };
 
 }  // namespace k7310

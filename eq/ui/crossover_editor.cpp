@@ -40,13 +40,11 @@ QString FreqText(int index) {
 }  // namespace
 
 CrossoverEditor::CrossoverEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot,
-                                 std::function<int()> selectedChannel,
-                                 std::function<void(int channel)> crossoverChanged, QObject* parent)
+                                 std::function<int()> selectedChannel, QObject* parent)
     : QObject(parent),
       box_(box),
       backend_(backend),
-      selectedChannel_(std::move(selectedChannel)),
-      crossoverChanged_(std::move(crossoverChanged)) {
+      selectedChannel_(std::move(selectedChannel)) {
   for (const Filter filter : {kHighPass, kLowPass}) {
     const FilterSpec& desc = kFilters[filter];
     QLineEdit* edit = box_.*desc.edit;
@@ -77,7 +75,7 @@ int CrossoverEditor::Channel() const {
 
 void CrossoverEditor::Fill(int channel) {
   if (channel < 0 || channel >= kChannelCount) return;
-  const ParameterModel& m = backend_.Session().model;
+  const ParameterModel& m = backend_.Model();
   const auto c = static_cast<std::size_t>(channel);
   for (const FilterSpec& desc : kFilters) {
     (box_.*desc.edit)->setText(FreqText((m.*desc.freqIndex)[c]));
@@ -85,48 +83,38 @@ void CrossoverEditor::Fill(int channel) {
   }
 }
 
-void CrossoverEditor::Update(int channel) {
-  if (crossoverChanged_) crossoverChanged_(channel);
-  backend_.QueueCommand(CrossoverSlot(channel));  // WriteCrossover
+k7310::Filter CrossoverEditor::Which(Filter filter) {
+  return filter == kHighPass ? k7310::Filter::HighPass : k7310::Filter::LowPass;
+}
+
+void CrossoverEditor::ShowFreq(Filter filter, int c) {
+  const FilterSpec& desc = kFilters[filter];
+  (box_.*desc.edit)->setText(FreqText((backend_.Model().*desc.freqIndex)[static_cast<std::size_t>(c)]));
 }
 
 void CrossoverEditor::CommitCrossoverFreq(Filter filter, double v) {
   const int c = Channel();
   if (c < 0) return;
-  const FilterSpec& desc = kFilters[filter];
-  const int i = NearestIndex(FreqTable, v);
-  (backend_.Session().model.*desc.freqIndex)[static_cast<std::size_t>(c)] = i;
-  (box_.*desc.edit)->setText(FreqText(i));
-  Update(c);
+  backend_.SetCrossoverFreqHz(c, Which(filter), v);  // WriteCrossover
+  ShowFreq(filter, c);
 }
 
 void CrossoverEditor::SpinDown(Filter filter) {
   const int c = Channel();
   if (c < 0) return;
-  const FilterSpec& desc = kFilters[filter];
-  int& index = (backend_.Session().model.*desc.freqIndex)[static_cast<std::size_t>(c)];
-  if (index <= 0) return;
-  --index;
-  (box_.*desc.edit)->setText(FreqText(index));
-  Update(c);
+  if (Accepted(backend_.StepCrossoverFreq(c, Which(filter), -1))) ShowFreq(filter, c);
 }
 
 void CrossoverEditor::SpinUp(Filter filter) {
   const int c = Channel();
   if (c < 0) return;
-  const FilterSpec& desc = kFilters[filter];
-  int& index = (backend_.Session().model.*desc.freqIndex)[static_cast<std::size_t>(c)];
-  if (index >= kMaxFreqIndex) return;
-  ++index;
-  (box_.*desc.edit)->setText(FreqText(index));
-  Update(c);
+  if (Accepted(backend_.StepCrossoverFreq(c, Which(filter), +1))) ShowFreq(filter, c);
 }
 
 void CrossoverEditor::TypeChange(Filter filter, int item) {
   const int c = Channel();
-  if (c < 0 || item < 0 || item > kMaxFilterType) return;
-  (backend_.Session().model.*kFilters[filter].filterType)[static_cast<std::size_t>(c)] = item;
-  Update(c);
+  if (c < 0) return;
+  backend_.SetCrossoverType(c, Which(filter), item);
 }
 
 }  // namespace k7310

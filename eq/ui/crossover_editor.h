@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "link/device_api.h"
+
 #include "kit/edit_commit.h"
 #include "eq/ui/eq_box.h"
 
@@ -19,9 +21,9 @@ class CrossoverEditor : public QObject {
   enum Filter { kHighPass, kLowPass };
 
   // selectedChannel: the channel whose EQ panel is open (0..3, anything else when none is).
-  // crossoverChanged(c): recomputes the crossover curves of channel c and redraws the graph with its markers.
+  // The curves follow the backend's change of the crossover (the EQ controller redraws them).
   CrossoverEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot, std::function<int()> selectedChannel,
-                  std::function<void(int channel)> crossoverChanged, QObject* parent = nullptr);
+                  QObject* parent = nullptr);
 
   // Loads the cutoff edits and type combos of a channel from the model; sends nothing.
   void Fill(int channel);
@@ -34,12 +36,12 @@ class CrossoverEditor : public QObject {
 
  private:
   int Channel() const;  // -1 while no channel is selected
-  void Update(int channel);
+  static k7310::Filter Which(Filter filter);
+  void ShowFreq(Filter filter, int channel);
 
   EqBox& box_;
   DeviceBackend& backend_;
   std::function<int()> selectedChannel_;
-  std::function<void(int)> crossoverChanged_;
 };
 
 }  // namespace k7310

@@ -1,5 +1,6 @@
 #include "eq/ui/eq_controller.h"
 
+#include <algorithm>
 #include <span>
 
 #include "kit/panel_frame.h"
@@ -26,9 +27,17 @@ EqController::EqController(EqBox& box, DeviceBackend& backend, PanelFrame& panel
   graph.onRelease = [this] { Image5MouseUp(); };
   panels_.SetFill(Panel::kEq, [this](int c) { Show(c); });
   // A whole group arrived or was loaded: every band and crossover is recomputed, the open panel redrawn.
+  // The open panel's editors are filled again from the new values.
   connect(&backend_, &DeviceBackend::ModelApplied, this, [this] {
-    RecomputeGroup(curves, backend_.Session().model);
-    if (panels_.PanelKind == Panel::kEq) Redraw();
+    RecomputeGroup(curves, backend_.Model());
+    if (panels_.PanelKind != Panel::kEq) return;
+    if (fillEditors) fillEditors(SelectedChannel());
+    Redraw();
+  });
+  // A verb changed a band or a crossover (from this window or from any other client): its curve follows the model.
+  connect(&backend_, &DeviceBackend::ModelChanged, this, [this](ModelChange change) {
+    if (change.kind == ModelChange::EqBand) BandChanged(change.index);
+    if (change.kind == ModelChange::Crossover) CrossoverChanged(change.index);
   });
 }
 
@@ -52,19 +61,19 @@ void EqController::Redraw(bool withCurve) {
   graph.DrawBandMarkers(markers);
 }
 
-void EqController::UpdateBand(int type) {
-  const bool computed = k7310::UpdateBand(curves, backend_.Session().model, SelectedBand, type);
-  Redraw(computed);
+void EqController::BandChanged(int k) {
+  if (k < 0 || k >= kBandCount) return;
+  const bool computed = k7310::UpdateBand(curves, backend_.Model(), k, backend_.Model().EqType[static_cast<std::size_t>(k)]);
+  if (panels_.PanelKind == Panel::kEq) Redraw(computed);
 }
 
-void EqController::SendEqBand(int k) { backend_.QueueCommand(EqBandSlot(k)); }
-
-void EqController::UpdateCrossover(int channel, bool highPass, int type) {
-  if (highPass)
-    ComputeHpfResponse(curves, backend_.Session().model, channel, type);
-  else
-    ComputeLpfResponse(curves, backend_.Session().model, channel, type);
-  Redraw();
+void EqController::CrossoverChanged(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  // Both filters from the model: the type lists may still show what an earlier group held.
+  const ParameterModel& m = backend_.Model();
+  ComputeHpfResponse(curves, m, channel, m.HpfType[static_cast<std::size_t>(channel)]);
+  ComputeLpfResponse(curves, m, channel, m.LpfType[static_cast<std::size_t>(channel)]);
+  if (panels_.PanelKind == Panel::kEq) Redraw();
 }
 
 void EqController::Show(int channel) {
@@ -84,6 +93,7 @@ void EqController::Image5MouseDown(QPoint at) {
         at.y() < m.y + kPickReach) {
       SelectedBand = k;
       dragging_ = true;
+      drag_ = {m.x, m.y};
       return;
     }
   }
@@ -93,18 +103,18 @@ void EqController::Image5MouseMove(QPoint at) {
   if (!dragging_) return;
   const int k = SelectedBand;
   MarkerPoint& m = curves.BandMarker[static_cast<std::size_t>(k)];
-  if (kDragLeft <= at.x() && at.x() <= kDragRight) m.x = at.x();
-  if (kDragTop <= at.y() && at.y() <= kDragBottom) m.y = at.y();
-  ParameterModel& model = backend_.Session().model;
-  const std::size_t i = static_cast<std::size_t>(k);
-  model.EqFreqIndex[i] = std::min(GraphXToFreqIndex(m.x), kMaxFreqIndex);
-  int& gain = model.EqType[i] == 0 ? model.EqPeakGainIndex[i] : model.EqShelfGainIndex[i];
-  gain = GraphYToGainIndex(m.y);
-  model.EqPeakGainIndex[i] = std::min(model.EqPeakGainIndex[i], kMaxEqGainIndex);
-  model.EqShelfGainIndex[i] = std::min(model.EqShelfGainIndex[i], kMaxEqGainIndex);
+  // A coordinate beyond its bound keeps its last value: the pointer's, not the marker's, which the update puts
+  // where the model's value lies (a row or a column off). Read back, it would move the band on every move of a
+  // pointer held still outside.
+  if (kDragLeft <= at.x() && at.x() <= kDragRight) drag_.setX(at.x());
+  if (kDragTop <= at.y() && at.y() <= kDragBottom) drag_.setY(at.y());
+  const int x = drag_.x();
+  const int y = drag_.y();
+  m.x = x;
+  m.y = y;
+  // The recompute and redraw follow the verb's change.
+  backend_.SetEqPoint(k, std::min(GraphXToFreqIndex(x), kMaxFreqIndex), std::min(GraphYToGainIndex(y), kMaxEqGainIndex));
   if (showBandEdits) showBandEdits(k);
-  UpdateBand(model.EqType[i]);
-  SendEqBand(k);
 }
 
 void EqController::Image5MouseUp() { dragging_ = false; }

@@ -25,12 +25,10 @@ class EqController : public QObject {
   // The output whose panel is open (the panel frame's SelectedChannel).
   int SelectedChannel() const;
 
-  // Places band SelectedBand's marker from the model and recomputes its array for type, then redraws the graph.
-  void UpdateBand(int type);
-  // Queues band k's frame (slot of the band) from the model.
-  void SendEqBand(int k);
-  // The crossover of a channel changed: its filter array is recomputed with the type given, then the graph redrawn.
-  void UpdateCrossover(int channel, bool highPass, int type);
+  // Band k changed in the model: its marker is placed and its array recomputed (UpdateBand), the open graph redrawn.
+  void BandChanged(int k);
+  // The crossover of a channel changed: both filter arrays are recomputed from the model, the open graph redrawn.
+  void CrossoverChanged(int channel);
   // Grid, the channel's curve from the stored arrays, its markers.
   void Redraw(bool withCurve = true);
 
@@ -55,6 +53,8 @@ class EqController : public QObject {
   DeviceBackend& backend_;
   PanelFrame& panels_;
   bool dragging_ = false;
+  // The pointer's last place within the bounds during a drag.
+  QPoint drag_;
 };
 
 }  // namespace k7310

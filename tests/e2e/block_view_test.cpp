@@ -1,4 +1,5 @@
 // What the window shows of an applied block: volume, polarity, mute and recoup buttons, the BTL display.
+#include "tests/support/backend_probe.h"
 #include "tests/e2e/rig.h"
 
 #include "kit/button_color.h"
@@ -81,14 +82,14 @@ TEST_F(BlockView, BtlDisplayFollowsTheBlock) {
 }
 
 TEST_F(BlockView, ApplyQueuesNothingAndClearsPendingSlots) {
-  rig->app.backend.Session().LinkOpen = true;
-  QueueCommand(rig->app.backend.Session(), 1);
+  WritableSession(rig->app.backend).LinkOpen = true;
+  QueueCommand(WritableSession(rig->app.backend), 1);
   ASSERT_TRUE(rig->app.backend.Session().commandSlots.AnyPending());
   // Showing the block moves the volume bar, whose handler must not queue a frame for it.
   Apply({{kMain + 2, 0x10}});
   EXPECT_FALSE(rig->app.backend.Session().commandSlots.AnyPending());
   EXPECT_TRUE(rig->app.backend.Session().LinkOpen);
-  rig->app.backend.Session().LinkOpen = false;
+  WritableSession(rig->app.backend).LinkOpen = false;
 }
 
 }  // namespace

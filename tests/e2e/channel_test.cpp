@@ -1,5 +1,6 @@
 // The channel controls against the simulator: mute, polarity, the master volume, the limiter lists and the delay
 // bar go out as their records through the channel's slot; with no link they change the model and send nothing.
+#include "tests/support/backend_probe.h"
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
 
@@ -56,7 +57,7 @@ class ChannelTest : public ::testing::Test {
     rig->ConnectAndPoll();
     Pump(600);
   }
-  ParameterModel& Model() { return rig->app.backend.Session().model; }
+  ParameterModel& Model() { return WritableSession(rig->app.backend).model; }
   std::uint8_t Device() { return rig->app.backend.Session().DeviceIndex; }
 
   Sim sim;

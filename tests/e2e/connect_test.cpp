@@ -1,4 +1,5 @@
 // Connecting, polling, the scheduler on the wire, and every way the link ends.
+#include "tests/support/backend_probe.h"
 #include "tests/e2e/rig.h"
 
 #include "protocol/catalogue.h"
@@ -93,11 +94,10 @@ TEST_F(Connect, TwoEditsLeaveInSlotOrderWithTheSchedulersSpacing) {
   ASSERT_TRUE(WaitUntil([&] { return !rig->form.GroupBox3->RzLabel32->text().isEmpty() &&
                                      rig->app.backend.Session().model.TempThreshold == 0; }, 3000));
   Pump(600);
-  DeviceSession& s = rig->app.backend.Session();
-  s.model.TempThreshold = 7;
-  QueueDeviceSettings(s);  // slot 29
-  s.model.LimThreshold[0] = 12;
-  QueueCommand(s, LimiterSlot(0));  // slot 3
+  DeviceBackend& backend = rig->app.backend;
+  const DeviceSession& s = backend.Session();
+  ASSERT_EQ(backend.SetTempThreshold(7), VerbResult::Queued);  // slot 29
+  ASSERT_EQ(backend.SetLimiter(0, LimiterField::Threshold, 12), VerbResult::Queued);  // slot 3
   const Bytes limiter = WriteLimiter(s.model, 0, 0);
   const Bytes settings = WriteDeviceSettings(s.model, 0);
   Pump(1500);
@@ -113,8 +113,8 @@ TEST_F(Connect, TwoEditsLeaveInSlotOrderWithTheSchedulersSpacing) {
   EXPECT_GE(rx[b].t - rx[a].t, 480);
   EXPECT_LE(rx[b].t - rx[a].t, 700);
   // The unit keeps the new threshold: the next settings reply shows it.
-  QueueCommand(s, kQueryDeviceSettingsSlot);
-  s.model.TempThreshold = 0;
+  ASSERT_EQ(backend.RequestDeviceSettings(), VerbResult::Queued);
+  test::WritableSession(backend).model.TempThreshold = 0;
   EXPECT_TRUE(WaitUntil([&] { return rig->form.RzGroupBox13->RzComboBox9->currentIndex() == 7; }, 3000));
 }
 

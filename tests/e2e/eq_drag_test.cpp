@@ -3,6 +3,7 @@
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
 
+#include <vector>
 #include <QMouseEvent>
 
 #include "eq/scales.h"
@@ -58,6 +59,24 @@ TEST_F(Drag, BoundsKeepEachCoordinateOnItsOwnAndRow86GivesIndex121) {
   EXPECT_EQ(m.EqFreqIndex[1], freqBefore);
   EXPECT_EQ(m.EqPeakGainIndex[1], 121);  // row 86 is +0.2 dB
   EXPECT_EQ(Eq().curves.BandMarker[1].y, 85);  // redrawn on the row of +0.2 dB
+  // A pointer held still beyond the bounds moves the band no further, however often it moves.
+  Mouse(graph, QEvent::MouseButtonRelease, {50, 86});
+  // A pointer held still beyond a bound: the first move may round the marker's row to its gain, later moves change
+  // nothing (whatever gain the band had, e.g. one typed in, whose row reads back as another gain).
+  DeviceBackend& backend = rig->app.backend;
+  std::vector<int> drifting;
+  for (int gain = 0; gain <= 180; ++gain) {
+    backend.SetEqGain(1, gain);
+    const MarkerPoint marker = Eq().curves.BandMarker[1];
+    Mouse(graph, QEvent::MouseButtonPress, {marker.x, marker.y});
+    Mouse(graph, QEvent::MouseMove, {marker.x, gain < 90 ? 220 : 20});
+    const int first = m.EqPeakGainIndex[1], freq = m.EqFreqIndex[1];
+    for (int i = 0; i < 10; ++i) Mouse(graph, QEvent::MouseMove, {marker.x, gain < 90 ? 220 : 20});
+    if (m.EqPeakGainIndex[1] != first || m.EqFreqIndex[1] != freq) drifting.push_back(gain);
+    Mouse(graph, QEvent::MouseButtonRelease, {marker.x, gain < 90 ? 220 : 20});
+  }
+  EXPECT_EQ(drifting, std::vector<int>{});
+  Mouse(graph, QEvent::MouseButtonPress, {Eq().curves.BandMarker[1].x, Eq().curves.BandMarker[1].y});
   Mouse(graph, QEvent::MouseMove, {97, 32});
   EXPECT_EQ(m.EqFreqIndex[1], 0);      // 19.7 Hz
   EXPECT_EQ(m.EqPeakGainIndex[1], 180);  // +12.0 dB

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/backend_probe.h"
 #include "app/form1.h"
 #include "kit/edit_commit.h"
 #include "eq/number_text.h"
@@ -54,29 +55,39 @@ AppEnvironment* const kAppEnvironment =
 QApplication& App() { return kAppEnvironment->Get(); }
 
 
+// The gain index in effect for a band: the peak gain for PEQ, the shelf gain for LS and HS.
+int& GainInEffect(ParameterModel& m, int k) {
+  const auto i = static_cast<std::size_t>(k);
+  return m.EqType[i] == 0 ? m.EqPeakGainIndex[i] : m.EqShelfGainIndex[i];
+}
+
 class EqEditorTest : public ::testing::Test {
  protected:
   EqEditorTest() {
     App();
     form = std::make_unique<TForm1>(dialogs);
     box = form->RzGroupBox8;
-    backend.Session().LinkOpen = true;
-    backend.Session().DeviceIndex = 4;
+    test::WritableSession(backend).LinkOpen = true;
+    test::WritableSession(backend).DeviceIndex = 4;
     bands = std::make_unique<EqBandEditor>(
         *box, backend, snapshot, form->RzGroupBox1, form->RzGroupBox1->RzProgressBar1, form->regions,
-        [this] { return channel; }, [this](int k) { updated.push_back(k); });
-    crossover = std::make_unique<CrossoverEditor>(
-        *box, backend, snapshot, [this] { return channel; }, [this](int c) { crossed.push_back(c); });
+        [this] { return channel; });
+    crossover = std::make_unique<CrossoverEditor>(*box, backend, snapshot, [this] { return channel; });
+    // What the EQ controller follows: the bands and crossovers the verbs changed.
+    QObject::connect(&backend, &DeviceBackend::ModelChanged, [this](ModelChange change) {
+      if (change.kind == ModelChange::EqBand) updated.push_back(change.index);
+      if (change.kind == ModelChange::Crossover) crossed.push_back(change.index);
+    });
     bands->FillEqPanel(channel);
     crossover->Fill(channel);
   }
   ~EqEditorTest() override { dialogs.Verify(); }
 
-  ParameterModel& Model() { return backend.Session().model; }
+  ParameterModel& Model() { return test::WritableSession(backend).model; }
 
   // The slots raised since the last call; each must carry the frame of the model as it is now.
   std::set<int> TakeQueued() {
-    DeviceSession& s = backend.Session();
+    DeviceSession& s = test::WritableSession(backend);
     std::set<int> raised;
     for (int slot = 1; slot <= kSlotCount; ++slot) {
       if (!s.commandSlots.IsPending(slot)) continue;
@@ -122,7 +133,7 @@ TEST_F(EqEditorTest, TypedValuesAreClampedAndSnappedToTheTables) {
     SCOPED_TRACE(std::string(c.typed) + " -> " + c.shown);
     QLineEdit* edit = c.column == C::kFreq ? row.freq : c.column == C::kQ ? row.q : row.gain;
     // Start each case from a value the typed text differs from.
-    Model().EqFreqIndex[k] = 100, Model().EqQIndex[k] = 100, EqBandEditor::GainInEffect(Model(), k) = 100;
+    Model().EqFreqIndex[k] = 100, Model().EqQIndex[k] = 100, GainInEffect(Model(), k) = 100;
     bands->FillEqPanel(channel);
     TypeAndEnter(edit, QString::fromLatin1(c.typed));
     EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
@@ -130,7 +141,7 @@ TEST_F(EqEditorTest, TypedValuesAreClampedAndSnappedToTheTables) {
                                                                                      : EqGainTable.data();
     const int index = c.column == C::kFreq ? Model().EqFreqIndex[k]
                       : c.column == C::kQ  ? Model().EqQIndex[k]
-                                           : EqBandEditor::GainInEffect(Model(), k);
+                                           : GainInEffect(Model(), k);
     EXPECT_EQ(GeneralNumberText(table[index]), c.shown);
     EXPECT_EQ(TakeUpdated(), std::vector<int>{k});
     EXPECT_EQ(TakeQueued(), std::set<int>{EqBandSlot(k)});
@@ -262,17 +273,17 @@ TEST_F(EqEditorTest, ZeroDbFlattensTheSixBandsOnlyWhileLinked) {
   bands->FillEqPanel(channel);
   const ParameterModel before = Model();
 
-  backend.Session().LinkOpen = false;
+  test::WritableSession(backend).LinkOpen = false;
   box->RzButton97->click();
   EXPECT_EQ(Model().EqPeakGainIndex, before.EqPeakGainIndex);
   EXPECT_EQ(Model().EqShelfGainIndex, before.EqShelfGainIndex);
   EXPECT_FALSE(form->RzGroupBox1->isVisibleTo(form.get()));
   EXPECT_TRUE(box->isEnabled());
-  EXPECT_FALSE(backend.Session().ProgressSends);
+  EXPECT_FALSE(test::WritableSession(backend).ProgressSends);
   EXPECT_TRUE(TakeUpdated().empty());
   EXPECT_EQ(box->RzEdit106->text(), QStringLiteral("6"));
 
-  backend.Session().LinkOpen = true;
+  test::WritableSession(backend).LinkOpen = true;
   form->RzGroupBox1->RzProgressBar1->setValue(80);
   box->RzButton97->click();
   EXPECT_TRUE(form->RzGroupBox1->isVisibleTo(form.get()));
@@ -281,14 +292,14 @@ TEST_F(EqEditorTest, ZeroDbFlattensTheSixBandsOnlyWhileLinked) {
   for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(form->GroupBox1),
                      static_cast<QWidget*>(form->GroupBox2), static_cast<QWidget*>(form->GroupBox3)})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-  EXPECT_TRUE(backend.Session().ProgressSends);
-  EXPECT_EQ(backend.Session().ProgressCount, 0);
+  EXPECT_TRUE(test::WritableSession(backend).ProgressSends);
+  EXPECT_EQ(test::WritableSession(backend).ProgressCount, 0);
   EXPECT_EQ(TakeUpdated(), (std::vector<int>{18, 19, 20, 21, 22, 23}));
   std::set<int> six;
   for (int k = 18; k < 24; ++k) six.insert(EqBandSlot(k));
   EXPECT_EQ(TakeQueued(), six);
   for (int k = 18; k < 24; ++k) {
-    EXPECT_EQ(EqBandEditor::GainInEffect(Model(), k), 120);
+    EXPECT_EQ(GainInEffect(Model(), k), 120);
     // The gain of the other kind is kept.
     EXPECT_EQ(k == 21 ? Model().EqPeakGainIndex[k] : Model().EqShelfGainIndex[k], k == 21 ? 150 : 60);
   }
@@ -365,7 +376,7 @@ TEST_F(EqEditorTest, CrossoverEditsQueueTheChannelsCrossover) {
   EXPECT_EQ(TakeQueued(), std::set<int>{kMainCrossoverSlot});
   Choose(box->RzComboBox69, 3);
   const Bytes frame = WriteCrossover(Model(), 4, kMain);
-  EXPECT_EQ(backend.Session().commandSlots.FrameFor(kMainCrossoverSlot, 4), frame);
+  EXPECT_EQ(test::WritableSession(backend).commandSlots.FrameFor(kMainCrossoverSlot, 4), frame);
   const ParameterRecord record = CrossoverRecord(Model(), kMain);
   EXPECT_EQ(record[1], 3);
   EXPECT_EQ(record[5], 7);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "tests/support/backend_probe.h"
 #include "device/backend/device_search.h"
 #include "link/device_backend.h"
 #include "link/serial_link.h"
@@ -35,7 +36,7 @@ TEST(Headless, FindsConnectsPollsAndNoticesASilentUnit) {
   SerialLink serial;
   DeviceBackend backend;
   backend.SetSerialLink(&serial);
-  backend.Ports().source = [port] { return QStringList{port}; };
+  backend.SetPortSource([port] { return QStringList{port}; });
   backend.Start();
 
   // The start-up sweep: IDs 1..10, half a second apart (timed where they leave the program).
@@ -64,11 +65,9 @@ TEST(Headless, FindsConnectsPollsAndNoticesASilentUnit) {
   QObject::connect(&backend, &DeviceBackend::StateChanged, [&](ConnectionState s) { states.push_back(s); });
   int statusReplies = 0;
   QObject::connect(&backend, &DeviceBackend::StatusReceived, [&] { ++statusReplies; });
-  backend.Session().DeviceIndex = 2;
-  backend.Ports().Select(0);
-  ASSERT_TRUE(backend.OpenForConnect());
-  backend.StartHandshake();
-  backend.MarkConnected();
+  backend.SelectDevice(2);
+  backend.SelectPort(0);
+  ASSERT_EQ(backend.Connect(), VerbResult::Queued);
   ASSERT_TRUE(WaitUntil([&] { return statusReplies >= 2; }, 5000));
   EXPECT_EQ(states, (std::vector<ConnectionState>{ConnectionState::Connecting, ConnectionState::Connected}));
   rx = sim.Received();

@@ -13,7 +13,7 @@ TEST(Ports, ListFreezesWhileLinkedAndCatchesUpAfterTheDisconnect) {
   ASSERT_EQ(sim.paths.size(), 2);
   QStringList offered{sim.paths[0]};
   Rig rig({}, false);
-  rig.app.backend.Ports().source = [&offered] { return offered; };
+  rig.app.backend.SetPortSource([&offered] { return offered; });
   rig.app.Start();
   rig.SkipStartupSweep();
   QComboBox* list = rig.form.GroupBox2->RzComboBox1;

@@ -53,13 +53,13 @@ inline QApplication& App() {
 class Rig {
  public:
   explicit Rig(const QStringList& ports, bool start = true) : form(dialogs), warning(&form), app(form, warning, dialogs, {}) {
-    app.backend.Ports().source = [ports] {
+    app.backend.SetPortSource([ports] {
       QStringList existing;
       for (const QString& p : ports)
         if (QFileInfo::exists(p)) existing << p;
       existing.sort(Qt::CaseInsensitive);
       return existing;
-    };
+    });
     form.show();
     if (start) app.Start();
   }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "tests/support/backend_probe.h"
 #include "app/device_view.h"
 #include "kit/ui_text.h"
 #include "protocol/catalogue.h"
@@ -179,15 +180,15 @@ TEST_F(UsbTest, AUnitUnderAnotherIdAnswersShowsItsIdAndTakesAnUploadInSevenRepor
 
   // A group upload: the header as one report, then the body as six, the last with the checksum and the end byte.
   DeviceBackend& backend = rig.app.backend;
-  backend.Timer(TimerId::Timer1).SetEnabled(false);
-  backend.Timer(TimerId::sendTimer).SetEnabled(false);
+  test::BackendProbe(backend).SetTimer(TimerId::Timer1, false);
+  test::BackendProbe(backend).SetTimer(TimerId::sendTimer, false);
   Pump(400);  // a send under way ends
   const sim::GroupPayload group = sim::DefaultStoredGroup(7);
   const Bytes frame = BuildFrame(0, frame_type::kWrite, 0, area::kActiveGroup, 0, group);
   usb::ClearWrittenReports();
-  ASSERT_TRUE(backend.TransmitCurrent(Bytes(frame.begin(), frame.begin() + kHeaderSize)));
-  DeviceBackend::Wait(100);
-  ASSERT_TRUE(backend.TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(frame.data() + kHeaderSize, kUsbBlockBodySize)));
+  ASSERT_TRUE(test::BackendProbe(backend).Transmit(Bytes(frame.begin(), frame.begin() + kHeaderSize)));
+  Pump(100);
+  ASSERT_TRUE(test::BackendProbe(backend).TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(frame.data() + kHeaderSize, kUsbBlockBodySize)));
   const auto reports = usb::WrittenReports();
   ASSERT_EQ(reports.size(), 7u);
   EXPECT_TRUE(StartsWithFrame(reports[1], Bytes(frame.begin() + 10, frame.begin() + 74)));

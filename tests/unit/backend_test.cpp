@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "tests/support/backend_probe.h"
 #include "device/backend/device_search.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
@@ -36,8 +37,8 @@ class Backend : public ::testing::Test {
   void SetUp() override {
     App();
     backend.SetSerialLink(&link);
-    backend.Ports().source = [] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; };
-    backend.Ports().present = [](const QString&) { return true; };
+    backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
+    backend.SetPortPresence([](const QString&) { return true; });
     backend.Start();
     QObject::connect(&backend, &DeviceBackend::ModelApplied, [this] { log.push_back("applied"); });
     QObject::connect(&backend, &DeviceBackend::PortSelectionLocked, [this] { log.push_back("locked"); });
@@ -53,9 +54,7 @@ class Backend : public ::testing::Test {
     });
   }
   void Connect() {
-    ASSERT_TRUE(backend.OpenForConnect());
-    backend.StartHandshake();
-    backend.MarkConnected();
+    ASSERT_EQ(backend.Connect(), VerbResult::Queued);
   }
   bool On(TimerId id) const { return backend.Timer(id).Enabled(); }
 
@@ -103,17 +102,17 @@ TEST_F(Backend, RoutedBlocksGoToTheirFeatures) {
                {&RoutingFlags::AwaitKeep, "kept", false}};
   for (const auto& c : cases) {
     log.clear();
-    backend.Timer(TimerId::Timer1).SetEnabled(false);
-    backend.Timer(TimerId::chcon112).SetEnabled(true);
-    backend.Session().RxHex.clear();
-    backend.Session().flags.*c.flag = true;
+    test::BackendProbe(backend).SetTimer(TimerId::Timer1, false);
+    test::BackendProbe(backend).SetTimer(TimerId::chcon112, true);
+    test::WritableSession(backend).RxHex.clear();
+    test::WritableSession(backend).flags.*c.flag = true;
     const std::size_t written = link.written.size();
     link.Feed(test::NeutralBlockText());
     EXPECT_NE(std::find(log.begin(), log.end(), c.seen), log.end()) << c.seen;
     EXPECT_EQ(link.written.size(), written) << c.seen;  // no names query: this is not a connect
     EXPECT_FALSE(On(TimerId::chcon112)) << c.seen;
     EXPECT_EQ(On(TimerId::Timer1), c.pollAfter) << c.seen;
-    EXPECT_FALSE(backend.Session().flags.*c.flag) << c.seen;
+    EXPECT_FALSE(test::WritableSession(backend).flags.*c.flag) << c.seen;
   }
 }
 
@@ -122,7 +121,7 @@ TEST_F(Backend, AcknowledgesReachOnlyAWaitingFeature) {
   const std::string ack = ToHexText(BuildFrame(0, 0x51, 0, 0x21, 0, {}));
   link.Feed(ack);
   EXPECT_TRUE(log.empty());
-  backend.Session().flags.AwaitIdAck = true;
+  test::WritableSession(backend).flags.AwaitIdAck = true;
   link.Feed(ack);
   EXPECT_EQ(log, std::vector<std::string>{"id-ack"});
 }
@@ -130,12 +129,12 @@ TEST_F(Backend, AcknowledgesReachOnlyAWaitingFeature) {
 TEST_F(Backend, RefusedFramesAreReportedNotLostUnseen) {
   int failed = 0;
   QObject::connect(&backend, &DeviceBackend::SendFailed, [&] { ++failed; });
-  EXPECT_FALSE(backend.TransmitCurrent(QueryStatus(0)));  // no link open
+  EXPECT_FALSE(test::BackendProbe(backend).Transmit(QueryStatus(0)));  // no link open
   EXPECT_EQ(failed, 1);
   Connect();
-  EXPECT_TRUE(backend.TransmitCurrent(QueryStatus(0)));
+  EXPECT_TRUE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   link.failWrites = true;
-  EXPECT_FALSE(backend.TransmitCurrent(QueryStatus(0)));
+  EXPECT_FALSE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   EXPECT_EQ(backend.SendFailures(), 2);
   EXPECT_EQ(failed, 2);
   // The frame still went into both send buffers, the report keeping the bytes behind it.
@@ -168,7 +167,7 @@ TEST_F(Backend, VanishedPortEndsTheLinkWithoutTheWarning) {
 
 TEST_F(Backend, FailedOpenLeavesPortNumberZero) {
   link.failOpen = true;
-  EXPECT_FALSE(backend.OpenForConnect());
+  EXPECT_EQ(backend.Connect(), VerbResult::NoLink);
   EXPECT_EQ(backend.Ports().PortNumber, kPortNotFound);
   EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
 }
@@ -197,8 +196,8 @@ TEST(DeviceSearchErrors, StartupSweepGoesOnAfterASendErrorTheFullSearchStops) {
     test::FakeLink link;
     DeviceBackend backend;
     backend.SetSerialLink(&link);
-    backend.Ports().source = [] { return QStringList{QStringLiteral("/fake/a"), QStringLiteral("/fake/b")}; };
-    backend.Ports().present = [](const QString&) { return true; };
+    backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/a"), QStringLiteral("/fake/b")}; });
+    backend.SetPortPresence([](const QString&) { return true; });
     backend.Start();
     link.failWrites = true;
     SearchHits hits;

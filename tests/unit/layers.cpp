@@ -49,7 +49,7 @@ const std::set<std::string>& BackendQt() {
 
 // Headers of the backend that only the backend and the composition root may see.
 bool IsBackendInternal(const std::string& include) {
-  return include == "link/serial_link.h" || include == "link/wait.h";
+  return include == "link/serial_link.h";
 }
 
 }  // namespace

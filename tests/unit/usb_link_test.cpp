@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "tests/support/backend_probe.h"
 #include "link/device_backend.h"
 #include "link/usb_link.h"
 #include "protocol/catalogue.h"
@@ -144,8 +145,8 @@ class UsbBackend : public ::testing::Test {
     App();
     backend.SetSerialLink(&serial);
     backend.SetUsbLink(&usb);
-    backend.Ports().source = [] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; };
-    backend.Ports().present = [](const QString&) { return true; };
+    backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
+    backend.SetPortPresence([](const QString&) { return true; });
     backend.Start();
     QObject::connect(&usb, &UsbLink::History, [this](const QString& line) { history.push_back(line.toStdString()); });
     QObject::connect(&usb, &Link::Arrived, [this](const std::string& hex) { arrived.push_back(hex); });
@@ -158,9 +159,7 @@ class UsbBackend : public ::testing::Test {
     QObject::connect(&backend, &DeviceBackend::Disconnected, [this](bool) { log.push_back("disconnected"); });
   }
   void Connect() {
-    ASSERT_TRUE(backend.OpenForConnect());
-    backend.StartHandshake();
-    backend.MarkConnected();
+    ASSERT_EQ(backend.Connect(), VerbResult::Queued);
   }
   void Deliver(const Bytes& frame) {
     for (const Bytes& r : ReplyReports(frame)) platform.Deliver(r);
@@ -208,8 +207,8 @@ TEST_F(UsbBackend, AReportKeepsWhatTheEarlierFrameLeftBehindTheNewOne) {
   platform.SetDevices({kProcessor});
   Connect();
   const Bytes longFrame = BuildFrame(0, 0xA1, 0, 0x10, 0, Bytes(20, 0x11));  // 32 bytes
-  ASSERT_TRUE(backend.TransmitCurrent(longFrame));
-  ASSERT_TRUE(backend.TransmitCurrent(QueryStatus(0)));
+  ASSERT_TRUE(test::BackendProbe(backend).Transmit(longFrame));
+  ASSERT_TRUE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   const UsbReport& r = platform.written.back();
   EXPECT_EQ(ReportData(r, 1, 13), QueryStatus(0));
   EXPECT_EQ(ReportData(r, 13, 33), Bytes(longFrame.begin() + 12, longFrame.end()));
@@ -288,7 +287,7 @@ TEST_F(UsbBackend, WriteAndReadErrorsAreOnlyLogged) {
   platform.SetDevices({kProcessor});
   Connect();
   platform.writeResults = {UsbError{110, "Connection timed out"}};
-  EXPECT_FALSE(backend.TransmitCurrent(QueryStatus(0)));
+  EXPECT_FALSE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   EXPECT_EQ(history.back(), "WRITE ERROR: Connection timed out (6E)");
   EXPECT_EQ(backend.SendFailures(), 1);
   platform.FailRead({5, "Input/output error"});
@@ -297,7 +296,7 @@ TEST_F(UsbBackend, WriteAndReadErrorsAreOnlyLogged) {
   EXPECT_TRUE(backend.LinkOpen());
   EXPECT_EQ(backend.State(), ConnectionState::Connecting);
   EXPECT_TRUE(log.empty());
-  EXPECT_TRUE(backend.TransmitCurrent(QueryStatus(0)));
+  EXPECT_TRUE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   EXPECT_EQ(history.back().substr(0, 6), "W 00  ");
 }
 
@@ -309,7 +308,7 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
   platform.SetDevices({kProcessor});
   Connect();
   const std::size_t before = platform.written.size();
-  ASSERT_TRUE(backend.TransmitBlockBody(body));
+  ASSERT_TRUE(test::BackendProbe(backend).TransmitBlockBody(body));
   ASSERT_EQ(platform.written.size(), before + 6);
   for (std::size_t k = 0; k < 5; ++k) {
     const UsbReport& r = platform.written[before + k];
@@ -325,7 +324,7 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
   // The third report fails: logged, and nothing more is sent.
   platform.writeResults = {std::nullopt, std::nullopt, UsbError{5, "Input/output error"}};
   const std::size_t tried = platform.attempted.size();
-  EXPECT_FALSE(backend.TransmitBlockBody(body));
+  EXPECT_FALSE(test::BackendProbe(backend).TransmitBlockBody(body));
   EXPECT_EQ(platform.attempted.size(), tried + 3);
   EXPECT_EQ(history.back(), "WRITE ERROR: Input/output error (5)");
   EXPECT_EQ(Count("W 00  "), 1u + 6u + 2u);
@@ -333,7 +332,7 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
   // On the serial link the body is one write.
   platform.SetDevices({});
   Connect();
-  ASSERT_TRUE(backend.TransmitBlockBody(body));
+  ASSERT_TRUE(test::BackendProbe(backend).TransmitBlockBody(body));
   EXPECT_EQ(serial.written.back(), ToHexText(body));
 }
 
@@ -362,7 +361,7 @@ TEST_F(UsbBackend, TheUsbLinkIsHeldWhileTheSerialLinkIsOpenOrASearchRuns) {
   EXPECT_EQ(usb.HidListIndex(), 0);  // listed
   EXPECT_TRUE(platform.opens.empty());
   EXPECT_FALSE(backend.UsbInUse());
-  ASSERT_TRUE(backend.TransmitCurrent(QueryStatus(0)));
+  ASSERT_TRUE(test::BackendProbe(backend).Transmit(QueryStatus(0)));
   EXPECT_EQ(serial.written.back(), ToHexText(QueryStatus(0)));
   // Its removal does not touch the serial link.
   platform.SetDevices({});
@@ -375,10 +374,10 @@ TEST_F(UsbBackend, TheUsbLinkIsHeldWhileTheSerialLinkIsOpenOrASearchRuns) {
   EXPECT_TRUE(backend.UsbInUse());
 
   platform.SetDevices({});
-  backend.SetSearchRunning(true);
+  test::BackendProbe(backend).SetSearchRunning(true);
   platform.SetDevices({kProcessor});
   EXPECT_FALSE(backend.UsbInUse());
-  backend.SetSearchRunning(false);
+  test::BackendProbe(backend).SetSearchRunning(false);
   EXPECT_TRUE(backend.UsbInUse());
 }
 

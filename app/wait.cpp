@@ -1,4 +1,4 @@
-#include "link/wait.h"
+#include "app/wait.h"
 
 #include <QEventLoop>
 #include <QTimer>

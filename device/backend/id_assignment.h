@@ -1,0 +1,31 @@
+// The ID assignment as an operation: the settings write with the new ID goes to the unit under its old index
+// (through the command slots, as every settings write), and the operation awaits the unit's acknowledge. Without
+// one it ends quietly after its time-out; the polls already go to the new ID, so a unit that did not take it is
+// found lost by the no-answer watchdog.
+#pragma once
+
+#include "link/operation.h"
+
+namespace k7310 {
+
+inline constexpr int kIdAckTimeoutMs = 3000;
+
+class IdAssignment : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit IdAssignment(DeviceBackend& backend, QObject* parent = nullptr)
+      : Operation(backend, "IdAssignment", parent) {}
+  // Starts the assignment of `id` (1..255) on the runner; false when another operation holds it.
+  bool Begin(int id);
+  int Id() const { return id_; }
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+
+ private:
+  int id_ = 1;
+};
+
+}  // namespace k7310

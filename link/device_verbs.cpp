@@ -1,0 +1,305 @@
+// The verbs of the device backend: every change a user makes, with the clamps and refusals of its control, the
+// model update and the frame it queues.
+#include <algorithm>
+#include <cmath>
+
+#include "device/backend/id_assignment.h"
+#include "eq/scales.h"
+#include "link/device_backend.h"
+#include "protocol/catalogue.h"
+#include "protocol/scheduler.h"
+
+namespace k7310 {
+namespace {
+
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+bool IsBand(int k) { return k >= 0 && k < kBandCount; }
+bool IsChannel(int c) { return c >= 0 && c < kChannelCount; }
+
+int& GainInEffect(ParameterModel& m, int k) {
+  return m.EqType[U(k)] == 0 ? m.EqPeakGainIndex[U(k)] : m.EqShelfGainIndex[U(k)];
+}
+
+// A value typed in a field: clamped to the field's ends, then the nearest entry of its table.
+template <std::size_t N>
+int NearestClamped(const std::array<double, N>& table, double v, double low, double high) {
+  if (std::isnan(v)) return -1;
+  return NearestIndex(table, std::clamp(v, low, high));
+}
+
+}  // namespace
+
+const char* VerbResultName(VerbResult result) {
+  switch (result) {
+    case VerbResult::Queued: return "queued";
+    case VerbResult::Stored: return "stored";
+    case VerbResult::Refused: return "refused";
+    case VerbResult::NoLink: return "no link";
+    case VerbResult::LinkUp: return "link up";
+    case VerbResult::UsbLink: return "USB link";
+    case VerbResult::InBroadcast: return "broadcast";
+    case VerbResult::NotReady: return "not ready";
+    case VerbResult::Busy: return "busy";
+  }
+  return "?";
+}
+
+VerbResult DeviceBackend::Changed(ModelChange::Kind kind, int index, int slot) {
+  const bool queued = session_.LinkOpen && slot != kNoSlot;
+  if (queued) QueueCommand(slot);
+  emit ModelChanged({kind, index});
+  return queued ? VerbResult::Queued : VerbResult::Stored;
+}
+
+// --- Gain, mute, polarity, volume, delay, limiter ---------------------------------------------------------------
+
+VerbResult DeviceBackend::SetOutGain(int c, int index) {
+  if (!IsOutputChannel(c)) return VerbResult::Refused;
+  session_.model.OutGainIndex[U(c)] = std::clamp(index, 0, MaxOutGainIndex(c));
+  return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
+}
+
+VerbResult DeviceBackend::SetOutGainDb(int c, double db) {
+  if (!IsOutputChannel(c) || std::isnan(db)) return VerbResult::Refused;
+  return SetOutGain(c, NearestClamped(ChannelGainTable, db, -20.0, c == kLow ? 0.0 : 5.0));
+}
+
+VerbResult DeviceBackend::StepOutGain(int c, int delta) {
+  if (!IsOutputChannel(c)) return VerbResult::Refused;
+  const int next = session_.model.OutGainIndex[U(c)] + delta;
+  if (next < 0 || next > MaxOutGainIndex(c)) return VerbResult::Refused;
+  return SetOutGain(c, next);
+}
+
+VerbResult DeviceBackend::SetOutOn(int c, bool on) {
+  if (!IsOutputChannel(c)) return VerbResult::Refused;
+  session_.model.OutOn[U(c)] = on ? 1 : 0;
+  return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
+}
+
+VerbResult DeviceBackend::SetPolarity(int c, bool inverted) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  session_.model.OutPolarity[U(c)] = inverted ? 1 : 0;
+  if (c == kMain) return Changed(ModelChange::Main, c, kMainSettingsSlot);
+  return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
+}
+
+VerbResult DeviceBackend::SetMasterVolume(int position) {
+  session_.model.MasterVolume = std::clamp(position, 0, kMaxMasterVolume);
+  return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
+}
+
+VerbResult DeviceBackend::SetDelay(int c, int steps) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  session_.model.OutDelay[U(c)] = std::clamp(steps, 0, kMaxDelaySteps);
+  if (c == kMain) return Changed(ModelChange::Main, c, kMainSettingsSlot);
+  return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
+}
+
+VerbResult DeviceBackend::SetLimiter(int c, LimiterField field, int item) {
+  const int f = static_cast<int>(field);
+  if (!IsOutputChannel(c) || f < 0 || f > 2 || item < 0 || item >= kLimiterItems[f]) return VerbResult::Refused;
+  ParameterModel& m = session_.model;
+  std::array<std::array<int, kOutputCount>*, 3> fields = {&m.LimThreshold, &m.LimAttack, &m.LimRelease};
+  (*fields[U(f)])[U(c)] = item;
+  return Changed(ModelChange::Limiter, c, LimiterSlot(c));
+}
+
+// --- The equaliser ------------------------------------------------------------------------------------------------
+
+VerbResult DeviceBackend::SetEqFreq(int k, int index) {
+  if (!IsBand(k)) return VerbResult::Refused;
+  session_.model.EqFreqIndex[U(k)] = std::clamp(index, 0, kMaxFreqIndex);
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::SetEqFreqHz(int k, double hz) {
+  if (!IsBand(k) || std::isnan(hz)) return VerbResult::Refused;
+  return SetEqFreq(k, NearestClamped(FreqTable, hz, 19.7, 21900.0));
+}
+
+VerbResult DeviceBackend::SetEqQ(int k, int index) {
+  if (!IsBand(k)) return VerbResult::Refused;
+  session_.model.EqQIndex[U(k)] = std::clamp(index, 0, kMaxQIndex);
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::SetEqQValue(int k, double q) {
+  if (!IsBand(k) || std::isnan(q)) return VerbResult::Refused;
+  return SetEqQ(k, NearestClamped(QTable, q, 0.2, 36.0));
+}
+
+VerbResult DeviceBackend::SetEqGain(int k, int index) {
+  if (!IsBand(k)) return VerbResult::Refused;
+  GainInEffect(session_.model, k) = std::clamp(index, 0, kMaxEqGainIndex);
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::SetEqGainDb(int k, double db) {
+  if (!IsBand(k) || std::isnan(db)) return VerbResult::Refused;
+  return SetEqGain(k, NearestClamped(EqGainTable, db, -24.0, 12.0));
+}
+
+VerbResult DeviceBackend::StepEq(int k, EqField field, int delta) {
+  if (!IsBand(k)) return VerbResult::Refused;
+  ParameterModel& m = session_.model;
+  int* value = nullptr;
+  int highest = 0;
+  switch (field) {
+    case EqField::Freq: value = &m.EqFreqIndex[U(k)]; highest = kMaxFreqIndex; break;
+    case EqField::Q: value = &m.EqQIndex[U(k)]; highest = kMaxQIndex; break;
+    case EqField::Gain: value = &GainInEffect(m, k); highest = kMaxEqGainIndex; break;
+  }
+  if (!value) return VerbResult::Refused;
+  const int next = *value + delta;
+  if (next < 0 || next > highest) return VerbResult::Refused;
+  *value = next;
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::SetEqType(int k, int type) {
+  if (!IsBand(k) || type < 0 || type > kMaxEqType) return VerbResult::Refused;
+  session_.model.EqType[U(k)] = type;
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::SetEqPoint(int k, int freqIndex, int gainIndex) {
+  if (!IsBand(k)) return VerbResult::Refused;
+  ParameterModel& m = session_.model;
+  m.EqFreqIndex[U(k)] = std::clamp(freqIndex, 0, kMaxFreqIndex);
+  GainInEffect(m, k) = std::clamp(gainIndex, 0, kMaxEqGainIndex);
+  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+}
+
+VerbResult DeviceBackend::FlattenEq(int c) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  if (!session_.LinkOpen) return VerbResult::NoLink;
+  // Until the active group has arrived its apply would drop the six frames, and the progress would never end.
+  if (runner_.Busy() && (runner_.Current() == handshake_.get() || runner_.Current()->OwnsLink()))
+    return VerbResult::NotReady;
+  session_.ProgressSends = true;
+  session_.ProgressCount = 0;
+  for (int b = 0; b < kBandsPerChannel; ++b) {
+    const int k = kBandsPerChannel * c + b;
+    GainInEffect(session_.model, k) = kFlatEqGainIndex;
+    Changed(ModelChange::EqBand, k, EqBandSlot(k));
+  }
+  return VerbResult::Queued;
+}
+
+VerbResult DeviceBackend::SetCrossoverFreq(int c, Filter filter, int index) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  auto& field = filter == Filter::HighPass ? session_.model.HpfFreqIndex : session_.model.LpfFreqIndex;
+  field[U(c)] = std::clamp(index, 0, kMaxFreqIndex);
+  return Changed(ModelChange::Crossover, c, CrossoverSlot(c));
+}
+
+VerbResult DeviceBackend::SetCrossoverFreqHz(int c, Filter filter, double hz) {
+  if (!IsChannel(c) || std::isnan(hz)) return VerbResult::Refused;
+  return SetCrossoverFreq(c, filter, NearestClamped(FreqTable, hz, 19.7, 21900.0));
+}
+
+VerbResult DeviceBackend::StepCrossoverFreq(int c, Filter filter, int delta) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  const auto& field = filter == Filter::HighPass ? session_.model.HpfFreqIndex : session_.model.LpfFreqIndex;
+  const int next = field[U(c)] + delta;
+  if (next < 0 || next > kMaxFreqIndex) return VerbResult::Refused;
+  return SetCrossoverFreq(c, filter, next);
+}
+
+VerbResult DeviceBackend::SetCrossoverType(int c, Filter filter, int type) {
+  if (!IsChannel(c) || type < 0 || type > kMaxFilterType) return VerbResult::Refused;
+  auto& field = filter == Filter::HighPass ? session_.model.HpfType : session_.model.LpfType;
+  field[U(c)] = type;
+  return Changed(ModelChange::Crossover, c, CrossoverSlot(c));
+}
+
+// --- Device settings ----------------------------------------------------------------------------------------------
+
+VerbResult DeviceBackend::SetBtlMode(int mode) {
+  if (mode < 0 || mode > kMaxBtlMode) return VerbResult::Refused;
+  session_.model.BtlMode = mode;
+  return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
+}
+
+VerbResult DeviceBackend::SetRecoup(bool on) {
+  session_.model.Recoup = on ? 1 : 0;
+  return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
+}
+
+VerbResult DeviceBackend::SetTempThreshold(int index) {
+  if (index < 0 || index >= static_cast<int>(TemperatureTable.size())) return VerbResult::Refused;
+  session_.model.TempThreshold = index;
+  // The settings write also carries the ID the unit is to take: sent to every unit at once it would give them all
+  // one ID, and over USB before the unit has named its ID it could renumber the unit.
+  VerbResult kept = VerbResult::Stored;
+  if (session_.DeviceIndex == kBroadcastIndex) kept = VerbResult::InBroadcast;
+  else if (UsbInUse() && !usbIdKnown_) kept = VerbResult::NotReady;
+  if (kept != VerbResult::Stored || !session_.LinkOpen) {
+    emit ModelChanged({ModelChange::Device, 0});
+    return kept;
+  }
+  QueueDeviceSettings(session_);
+  emit ModelChanged({ModelChange::Device, 0});
+  return VerbResult::Queued;
+}
+
+VerbResult DeviceBackend::RequestDeviceSettings() {
+  if (!session_.LinkOpen) return VerbResult::NoLink;
+  QueueCommand(kQueryDeviceSettingsSlot);
+  return VerbResult::Queued;
+}
+
+// --- Addressing -----------------------------------------------------------------------------------------------------
+
+VerbResult DeviceBackend::SelectDevice(int index) {
+  if (index < 0 || index >= kBroadcastIndex) return VerbResult::Refused;
+  session_.DeviceIndex = static_cast<std::uint8_t>(index);
+  session_.model.NewDeviceId = index + 1;
+  emit ModelChanged({ModelChange::Address, index});
+  return VerbResult::Stored;
+}
+
+VerbResult DeviceBackend::AssignDeviceId(int id) {
+  if (!session_.LinkOpen) return VerbResult::NoLink;
+  if (id < 1 || id > 255) return VerbResult::Refused;
+  if (!idAssignment_) idAssignment_ = std::make_unique<IdAssignment>(*this);
+  auto& op = static_cast<IdAssignment&>(*idAssignment_);
+  if (!op.Begin(id)) return VerbResult::Busy;
+  emit ModelChanged({ModelChange::Address, session_.DeviceIndex});
+  return VerbResult::Queued;
+}
+
+VerbResult DeviceBackend::SetBroadcast(bool on) {
+  if (session_.LinkOpen) return VerbResult::LinkUp;
+  if (UsbInUse()) return VerbResult::UsbLink;
+  broadcastOn_ = on;
+  session_.DeviceIndex = on ? kBroadcastIndex : static_cast<std::uint8_t>(session_.model.NewDeviceId - 1);
+  emit ModelChanged({ModelChange::Address, session_.DeviceIndex});
+  return VerbResult::Stored;
+}
+
+VerbResult DeviceBackend::SelectPort(int entry) {
+  ports_.Select(entry);
+  return VerbResult::Stored;
+}
+
+VerbResult DeviceBackend::ChooseMenuPort(int k) {
+  if (k < 1 || static_cast<std::size_t>(k) > ports_.PortNumbers().size() || k > ports_.Count())
+    return VerbResult::Refused;
+  const int n = ports_.PortNumbers()[static_cast<std::size_t>(k - 1)];
+  if (n == ports_.PortNumber || n == kPortNotFound) {
+    ports_.PortNumber = n;
+    return VerbResult::Refused;
+  }
+  ports_.PortNumber = n;
+  return VerbResult::Stored;
+}
+
+void DeviceBackend::SetPortSource(std::function<QStringList()> source) { ports_.source = std::move(source); }
+
+void DeviceBackend::SetPortPresence(std::function<bool(const QString& path)> present) {
+  ports_.present = std::move(present);
+}
+
+}  // namespace k7310

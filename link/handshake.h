@@ -1,0 +1,23 @@
+// The connect handshake as an operation: the unit is asked for its active group, the three watchdogs are armed,
+// and the handshake ends when the group names have arrived (the poll and the scan run from then on). A watchdog
+// that fires ends the link (the backend's lost-link handling), which ends the handshake with LinkLost.
+#pragma once
+
+#include "link/operation.h"
+
+namespace k7310 {
+
+class ConnectHandshake : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit ConnectHandshake(DeviceBackend& backend, QObject* parent = nullptr)
+      : Operation(backend, "ConnectHandshake", parent) {}
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  void CleanUp() override;
+};
+
+}  // namespace k7310

@@ -1,0 +1,129 @@
+#include "link/operation.h"
+
+#include "link/device_backend.h"
+
+namespace k7310 {
+
+const char* OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Done: return "done";
+    case Outcome::TimedOut: return "timed out";
+    case Outcome::LinkLost: return "link lost";
+    case Outcome::Refused: return "refused";
+    case Outcome::Cancelled: return "cancelled";
+    case Outcome::Failed: return "failed";
+  }
+  return "?";
+}
+
+Operation::Operation(DeviceBackend& backend, const char* name, QObject* parent)
+    : QObject(parent), backend_(backend), name_(name) {
+  setObjectName(QString::fromLatin1(name));
+  step_.setSingleShot(true);
+  step_.setTimerType(Qt::PreciseTimer);
+  connect(&step_, &QTimer::timeout, this, [this] {
+    if (!running_ || !next_) return;
+    auto step = std::move(next_);
+    next_ = nullptr;
+    step();
+  });
+}
+
+Operation::~Operation() {
+  // An operation destroyed while it runs leaves the runner free.
+  if (running_) {
+    running_ = false;
+    backend_.Runner().Ended(*this);
+  }
+}
+
+bool Operation::StartOnRunner() { return backend_.Runner().Start(*this); }
+
+void Operation::After(int ms, std::function<void()> step) {
+  next_ = std::move(step);
+  step_.start(ms);
+}
+
+void Operation::ArmTimeout(const char* timerName, int ms) {
+  timeout_ = std::make_unique<WindowTimer>(timerName, ms);
+  timeout_->OnTimer([this] {
+    timeout_->SetEnabled(false);
+    if (running_) Finish(Outcome::TimedOut);
+  });
+  timeout_->SetEnabled(true);
+}
+
+void Operation::DisarmTimeout() {
+  if (timeout_) timeout_->SetEnabled(false);
+}
+
+void Operation::Finish(Outcome outcome, const QString& reason) {
+  if (!running_) return;
+  running_ = false;
+  step_.stop();
+  next_ = nullptr;
+  DisarmTimeout();
+  result_ = outcome;
+  reason_ = reason;
+  CleanUp();
+  backend_.Runner().Ended(*this);
+  emit Finished(outcome == Outcome::Done);
+}
+
+DeviceSession& Operation::Session() { return backend_.session_; }
+PortList& Operation::Ports() { return backend_.ports_; }
+bool Operation::Transmit(const Bytes& frame) { return backend_.TransmitCurrent(frame); }
+bool Operation::TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body) {
+  return backend_.TransmitBlockBody(body);
+}
+void Operation::QueueCommand(int slot) { backend_.QueueCommand(slot); }
+bool Operation::OpenSerialPort() { return backend_.OpenSerialPort(); }
+void Operation::CloseSerialPort() { backend_.CloseSerialPort(); }
+void Operation::SetSearchRunning(bool on) { backend_.SetSearchRunning(on); }
+void Operation::SetTimer(TimerId id, bool on) { backend_.timers_[id].SetEnabled(on); }
+
+// --- The runner ------------------------------------------------------------------------------------------------
+
+bool OperationRunner::Start(Operation& op) {
+  if (op.running_) return false;
+  if (current_) {
+    op.result_ = Outcome::Refused;
+    op.reason_ = QStringLiteral("%1 runs").arg(QString::fromLatin1(current_->Name()));
+    return false;
+  }
+  current_ = &op;
+  op.running_ = true;
+  op.cancelled_ = false;
+  op.result_ = Outcome::Done;
+  op.reason_.clear();
+  if (op.OwnsLink()) {
+    // The long action sends its frames itself: the poll, the scan and the no-answer watchdog rest meanwhile.
+    pollWasOn_ = backend_.timers_[TimerId::Timer1].Enabled();
+    scanWasOn_ = backend_.timers_[TimerId::sendTimer].Enabled();
+    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer})
+      backend_.timers_[id].SetEnabled(false);
+  }
+  emit OperationStarted(&op);
+  op.Run();
+  return true;
+}
+
+void OperationRunner::Deliver(const Reply& reply) {
+  if (current_) current_->OnReply(reply);
+}
+
+void OperationRunner::LinkLost() {
+  if (current_) current_->OnLinkLost();
+}
+
+void OperationRunner::Ended(Operation& op) {
+  if (current_ != &op) return;
+  current_ = nullptr;
+  if (op.OwnsLink() && backend_.LinkOpen() && (op.RestartsPoll() || pollWasOn_ || scanWasOn_)) {
+    backend_.timers_[TimerId::Timer1].SetEnabled(true);
+    backend_.timers_[TimerId::sendTimer].SetEnabled(true);
+  }
+  emit OperationEnded(&op);
+}
+
+}  // namespace k7310
