@@ -6,4 +6,4 @@ k7310_test(test_number_text LABEL unit TIMEOUT 30
   LIBS k7310_eq)
 k7310_test(test_eq_response LABEL unit TIMEOUT 30
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_response_test.cpp
-  LIBS k7310_eq_response)
+  LIBS k7310_eq)
