@@ -1,9 +1,8 @@
 #include "app/device_view.h"
 
-#include <QStringDecoder>
-
 #include "app/form1.h"
 #include "kit/button_color.h"
+#include "kit/group_name_text.h"
 #include "kit/ui_text.h"
 #include "channel/ui/channel_controller.h"
 #include "device/btl.h"
@@ -11,18 +10,6 @@
 #include "texts/texts.h"
 
 namespace k7310 {
-namespace {
-
-// Group names are 8-bit text in the edition's code page, shown up to their first zero byte.
-QString DecodeName(const GroupNameBytes& bytes) {
-  std::size_t n = 0;
-  while (n < bytes.size() && bytes[n] != 0) ++n;
-  QStringDecoder decode("windows-1252");
-  const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(n));
-  return decode.isValid() ? QString(decode(raw)) : QString::fromLatin1(raw);
-}
-
-}  // namespace
 
 QString TemperatureReadout(int step) {
   const UiTexts& t = Texts();
@@ -63,10 +50,10 @@ DeviceView::DeviceView(TForm1& form, DeviceBackend& backend) : QObject(&form), f
   connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] {
     GroupsBox& groups = *form_.GroupBox2->RzGroupBox4;
     const GroupNames& names = backend_.Session().GroupName;
-    groups.RzEdit1->setText(DecodeName(names[0]));
+    groups.RzEdit1->setText(DecodeGroupName(names[0]));
     groups.RzComboBox10->clear();
     for (std::size_t k = 0; k < 8; ++k)
-      groups.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + DecodeName(names[k]));
+      groups.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + DecodeGroupName(names[k]));
     groups.RzComboBox10->setCurrentIndex(0);
     groups.RzComboBox11->setCurrentIndex(0);
   });

@@ -1,9 +1,10 @@
 // bench_eq_drag: what a marker drag on the EQ graph costs.
 //
-//   (1) one drag step as the graph does it: one band recomputed (its marker moves every step), the channel's eight
-//       arrays summed, the grid copied, the curve (672 columns) and the six markers with their numbers drawn on the
-//       720 x 249 image; also the band alone, the drawing alone and the drawing's three parts, and a whole group
-//       recomputed and redrawn. Thread CPU time, median of repeats.
+//   (1) one drag step through the window's EQ controller (UpdateBand and its Redraw): one band recomputed (its marker
+//       moves every step), the channel's eight arrays summed, the grid copied, the curve (672 columns) and the six
+//       markers with their numbers drawn on the 720 x 249 graph; also the band alone, the controller's Redraw alone
+//       and the drawing's three parts on the graph, and a whole group recomputed and redrawn. Thread CPU time,
+//       median of repeats.
 //   (2) one mouse move through the real window's controller (the band's edits, the queued frame, the redraw), the
 //       events sent straight to the graph, no event loop in between.
 //   (3) CPU of the real window while it is dragged: the High EQ panel open, 200 mouse moves a second for some
@@ -36,6 +37,7 @@
 #include "eq/response.h"
 #include "eq/scales.h"
 #include "eq/ui/eq_box.h"
+#include "eq/ui/eq_controller.h"
 #include "eq/ui/response_graph.h"
 
 namespace k7310 {
@@ -117,42 +119,49 @@ ParameterModel BusyGroup() {
   return m;
 }
 
-// Grid, curve and markers of channel c, as the controller's redraw does it.
-void Redraw(ResponseGraph& graph, const EqCurves& curves, int c) {
-  graph.CopyGrid();
-  const ResponseArray sum = CompositeCurve(curves, c);
-  graph.DrawResponseCurve(std::span<const double>(sum.data() + (kFirstResponseColumn - kResponseColumnOffset),
-                                                  kLastResponseColumn - kFirstResponseColumn + 1));
+// The markers of channel c as the graph takes them.
+std::array<QPoint, kBandsPerChannel> Markers(const EqCurves& curves, int c) {
   std::array<QPoint, kBandsPerChannel> markers;
   for (int b = 0; b < kBandsPerChannel; ++b) {
     const MarkerPoint m = curves.BandMarker[static_cast<std::size_t>(kBandsPerChannel * c + b)];
     markers[static_cast<std::size_t>(b)] = {m.x, m.y};
   }
-  graph.DrawBandMarkers(markers);
+  return markers;
 }
 
-void StepFigures(ResponseGraph& graph) {
-  ParameterModel model = BusyGroup();
-  EqCurves curves;
+// (1) on the window's own EQ controller, its panel open on the High output: the busy group in the backend's model,
+// the band moved as the drag moves it, then the controller's UpdateBand (marker, array, Redraw) and Redraw. The model,
+// the curves and the selected band are put back afterwards, so the drag phases find the window as it was.
+void StepFigures(EqController& eq, ParameterModel& model, ResponseGraph& graph) {
+  const ParameterModel savedModel = model;
+  const EqCurves savedCurves = eq.curves;
+  const int savedBand = eq.SelectedBand;
+  EqCurves& curves = eq.curves;
+  model = BusyGroup();
   RecomputeGroup(curves, model);
-  const int c = kHigh;
-  const int band = 1;  // a peak in the busy group
+  const int c = eq.SelectedChannel();
+  const int band = kBandsPerChannel * c + 1;  // the second band of the open output: a peak in the busy group
   const std::size_t bi = static_cast<std::size_t>(band);
   model.EqType[bi] = 0;
+  eq.SelectedBand = band;
   // The marker moves every step: a new frequency and a new gain, as a diagonal drag gives.
-  const auto moveBand = [&](int i) {
+  const auto moveModel = [&](int i) {
     model.EqFreqIndex[bi] = Triangle(i, 10, 230);
     model.EqPeakGainIndex[bi] = Triangle(i * 3, 20, 170);
-    UpdateBand(curves, model, band, 0);
   };
   const int n = 3000;
   const double step = MedianMicros(
       [&](int i) {
-        moveBand(i);
-        Redraw(graph, curves, c);
+        moveModel(i);
+        eq.UpdateBand(0);
       },
       n);
-  const double bandOnly = MedianMicros(moveBand, n);
+  const double bandOnly = MedianMicros(
+      [&](int i) {
+        moveModel(i);
+        UpdateBand(curves, model, band, 0);
+      },
+      n);
   ResponseArray sink{};
   const double composite = MedianMicros(
       [&](int i) {
@@ -160,23 +169,20 @@ void StepFigures(ResponseGraph& graph) {
         sink[0] += i;
       },
       n * 4);
-  const double draw = MedianMicros([&](int) { Redraw(graph, curves, c); }, n);
+  const double draw = MedianMicros([&](int) { eq.Redraw(); }, n);
   const ResponseArray sum = CompositeCurve(curves, c);
   const std::span<const double> columns(sum.data() + (kFirstResponseColumn - kResponseColumnOffset),
                                         kLastResponseColumn - kFirstResponseColumn + 1);
-  std::array<QPoint, kBandsPerChannel> markers;
-  for (int b = 0; b < kBandsPerChannel; ++b) {
-    const MarkerPoint m = curves.BandMarker[static_cast<std::size_t>(kBandsPerChannel * c + b)];
-    markers[static_cast<std::size_t>(b)] = {m.x, m.y};
-  }
+  const std::array<QPoint, kBandsPerChannel> markers = Markers(curves, c);
   const double copy = MedianMicros([&](int) { graph.CopyGrid(); }, n * 4);
   const double curve = MedianMicros([&](int) { graph.DrawResponseCurve(columns); }, n);
   const double marks = MedianMicros([&](int) { graph.DrawBandMarkers(markers); }, n);
   const double recompute = MedianMicros([&](int) { RecomputeGroup(curves, model); }, n / 10);
+  // What a group applied costs the controller (its ModelApplied handler with the EQ panel open).
   const double group = MedianMicros(
       [&](int) {
         RecomputeGroup(curves, model);
-        Redraw(graph, curves, c);
+        eq.Redraw();
       },
       n / 10);
 
@@ -198,6 +204,10 @@ void StepFigures(ResponseGraph& graph) {
       },
       n / 10);
 #endif
+  model = savedModel;
+  eq.curves = savedCurves;
+  eq.SelectedBand = savedBand;
+  eq.Redraw();
   std::printf("drag step (band + composite + grid + curve + markers): %.1f us CPU = %.0f steps/s (target >= 8000)\n",
               step, 1e6 / step);
   std::printf("  band alone (UpdateBand, peak): %.2f us; composite curve: %.2f us; drawing alone: %.1f us\n", bandOnly,
@@ -292,7 +302,7 @@ int WindowFigures(bool withSteps, double seconds) {
     std::fprintf(stderr, "the High EQ panel did not open\n");
     return 1;
   }
-  if (withSteps) StepFigures(*graph);
+  if (withSteps) StepFigures(app.eq, app.backend.Session().model, *graph);
 
   // Press on the second High marker where it stands.
   const MarkerPoint start = app.eq.curves.BandMarker[1];

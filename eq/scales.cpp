@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace k7310 {
 
@@ -107,12 +106,6 @@ const std::array<double, kChannelGainCount> ChannelGainTable = {
     5.0,
 };
 
-const std::array<double, kTemperatureCount> TemperatureTable = {
-    1123.0, 1184.0, 1260.0, 1336.0, 1412.0, 1503.0, 1594.0, 1685.0, 1792.0, 1883.0, 2004.0,
-    2110.0, 2232.0, 2353.0, 2490.0, 2627.0, 2779.0, 2915.0, 3037.0, 3219.0, 3386.0, 3538.0,
-    3705.0, 3872.0, 4054.0, 4221.0, 4404.0, 4556.0, 4753.0, 4859.0, 5118.0,
-};
-
 namespace {
 
 // Truncation toward zero, as the graph and fader conversions need (never rounding). Values an
@@ -127,17 +120,6 @@ int Trunc(double v) {
 constexpr int kGraphOriginX = 41 + GraphLeftInset;  // column of 20 Hz
 
 }  // namespace
-
-int NearestIndex(const double* table, std::size_t count, double v) {
-  if (count == 0) return -1;
-  for (std::size_t i = 1; i < count; ++i) {
-    // Written as "not greater" so that a NaN lands on index 0.
-    if (!(v > table[i])) {
-      return (v - table[i - 1]) > (table[i] - v) ? static_cast<int>(i) : static_cast<int>(i - 1);
-    }
-  }
-  return static_cast<int>(count - 1);
-}
 
 int FreqToGraphX(double hz) {
   return Trunc(std::log10(hz / 20.0) * GraphSpan / 3.0 + kGraphOriginX);
@@ -168,32 +150,6 @@ double DelayStepsToMetres(int steps) { return DelayStepsToMs(steps) / kSoundMsPe
 
 double DelayStepsToFeet(int steps) {
   return DelayStepsToMs(steps) * kFeetPerMetre / kSoundMsPerMetre;
-}
-
-std::string WordToHex(unsigned value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[value & 0xFu]);
-    value >>= 4;
-  } while (value != 0);
-  if (out.size() < 4) out.insert(0, 4 - out.size(), '0');
-  return out;
-}
-
-int HexToInt(std::string_view text) {
-  if (text.empty()) throw std::invalid_argument("empty hexadecimal text");
-  long long value = 0;
-  for (const char c : text) {
-    const int digit = HexDigitValue(c);
-    if (digit < 0) throw std::invalid_argument("not a hexadecimal number: \"" + std::string(text) + "\"");
-    value = value * 16 + digit;
-    // Checked on every digit so that long text cannot overflow the accumulator.
-    if (value > 0x7FFFFFFFLL) {
-      throw std::out_of_range("hexadecimal number too large: \"" + std::string(text) + "\"");
-    }
-  }
-  return static_cast<int>(value);
 }
 
 }  // namespace k7310

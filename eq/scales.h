@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
-#include <string_view>
+
+// The hex helpers, NearestIndex and the temperature table sit below, with the protocol that reads replies by them.
+#include "protocol/hex_text.h"
+#include "protocol/value_tables.h"
 
 namespace k7310 {
 
@@ -13,13 +15,11 @@ inline constexpr std::size_t kFreqCount = 244;
 inline constexpr std::size_t kEqGainCount = 181;
 inline constexpr std::size_t kQCount = 180;
 inline constexpr std::size_t kChannelGainCount = 251;
-inline constexpr std::size_t kTemperatureCount = 31;
 
 extern const std::array<double, kFreqCount> FreqTable;
 extern const std::array<double, kEqGainCount> EqGainTable;
 extern const std::array<double, kQCount> QTable;
 extern const std::array<double, kChannelGainCount> ChannelGainTable;
-extern const std::array<double, kTemperatureCount> TemperatureTable;
 
 inline constexpr double kDelayStepMs = 0.021;
 inline constexpr double kSoundMsPerMetre = 2.9034;
@@ -32,14 +32,6 @@ inline constexpr int GraphLeftInset = (GraphWidth - 46) * 9 / 100;   // 60
 inline constexpr int GraphRightInset = (GraphWidth - 46) * 5 / 100;  // 33
 inline constexpr int GraphSpan = GraphWidth - 46 - GraphLeftInset - GraphRightInset;  // 581
 
-// Index of the entry nearest to v in an ascending table; the lower index on a tie. NaN gives 0,
-// an empty table -1.
-int NearestIndex(const double* table, std::size_t count, double v);
-template <std::size_t N>
-int NearestIndex(const std::array<double, N>& table, double v) {
-  return NearestIndex(table.data(), N, v);
-}
-
 int FreqToGraphX(double hz);
 double GraphXToFreq(int x);
 int GraphXToFreqIndex(int x);
@@ -50,21 +42,5 @@ double FaderPixelToDb(int y);
 double DelayStepsToMs(int steps);
 double DelayStepsToMetres(int steps);
 double DelayStepsToFeet(int steps);
-
-// The value of one hexadecimal digit (either case), -1 for any other character. The one hex digit reader of the
-// program: frames, replies, blocks and files all read their text through it.
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Upper-case hexadecimal, at least four digits.
-std::string WordToHex(unsigned value);
-// Reads hexadecimal text (either case). Throws std::invalid_argument on text that is not a
-// hexadecimal number (empty, or holding any other character) and std::out_of_range when it
-// does not fit an int.
-int HexToInt(std::string_view text);
 
 }  // namespace k7310

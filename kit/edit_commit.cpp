@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 
 namespace k7310 {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/port_keys.h"
+#include "link/port_keys.h"
 
 namespace k7310 {
 

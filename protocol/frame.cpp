@@ -1,6 +1,6 @@
 #include "protocol/frame.h"
 
-#include "eq/scales.h"
+#include "protocol/hex_text.h"
 
 namespace k7310 {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "eq/scales.h"
 #include "protocol/catalogue.h"
+#include "protocol/hex_text.h"
 
 namespace k7310 {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "eq/scales.h"
 #include "protocol/frame.h"
 #include "protocol/group_block.h"
+#include "protocol/value_tables.h"
 
 namespace k7310 {
 namespace {

@@ -1,172 +1,206 @@
 // Every text the program shows, keyed by the place that shows it. One table per edition; the edition is chosen
-// when the program is linked (k7310_texts_en or k7310_texts_zh), so each program carries only its own texts.
-// Texts are UTF-8. Texts that are the same in both editions are still listed here, so that every shown text has
-// one home.
+// when the program is linked (k7310_texts_en or k7310_texts_zh), so each program carries only its own texts and the
+// window's libraries carry none. Texts are UTF-8. Texts that are the same in both editions are still listed here, so
+// that every shown text has one home.
+//
+// K7310_UI_TEXTS lists every key once; it makes the fields of UiTexts and the list of TextEntries, so a key no
+// edition fills is an empty entry that the text table test reports. Three kinds of key:
+//   TEXT(name)              one text
+//   TEXTS(name, count)      a list of texts (combo items, captions of a row of buttons)
+//   TITLES(name, absent)    a panel title per ChannelIndex (0 High, 1 Mid, 2 Low, 3 Main); the channel `absent` has
+//                           no such panel and may have no title (-1: every channel has one)
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#define K7310_UI_TEXTS(TEXT, TEXTS, TITLES)                                                                          \
+  /* Windows, version and warning. */                                                                                \
+  TEXT(MainCaption)          /* TForm1 */                                                                            \
+  TEXT(VersionMessage)       /* menu "Version" */                                                                    \
+  TEXT(DisconnectedCaption)  /* TForm_Disconnected */                                                                \
+  TEXT(DisconnectedLabel)    /* lbl1 */                                                                              \
+  TEXT(DisconnectedButton)   /* btn1 */                                                                              \
+  TEXT(BtlFormCaption)       /* TForm4 */                                                                            \
+                                                                                                                     \
+  /* Menus. */                                                                                                       \
+  TEXT(N112)  /* "File" */                                                                                           \
+  TEXT(N10)   /* "Exit" */                                                                                           \
+  TEXT(N6)    /* "Help" */                                                                                           \
+  TEXT(N9)    /* "Version" */                                                                                        \
+  TEXT(BTL1)  /* "About BTL" (hidden; the Chinese edition has no such item) */                                       \
+  /* Menus that are never visible (same in both editions). */                                                        \
+  TEXT(N1) TEXT(N2) TEXT(N111) TEXT(N3) TEXT(N201) TEXT(N4)                                                          \
+  TEXT(N5) TEXT(N7) TEXT(N12) TEXT(N8)                                                                               \
+  TEXT(N15) TEXT(N16)                                                                                                \
+  TEXT(N11) TEXT(ID1) TEXT(N14)                                                                                      \
+                                                                                                                     \
+  /* Top bar. */                                                                                                     \
+  TEXT(ComLabel)          /* "COM :     " */                                                                         \
+  TEXT(RzLabel10)         /* "Device ID:" */                                                                         \
+  TEXT(Button3Design)     /* design caption, shown while disconnected */                                             \
+  TEXT(Button3Connected)  /* shown while connected */                                                                \
+  TEXT(RzButton8)         /* broadcast, two lines */                                                                 \
+  TEXT(RzLabel11)         /* "Set device id :" */                                                                    \
+  TEXT(RzEdit2)           /* "1" */                                                                                  \
+  TEXT(Button1)           /* "OK" */                                                                                 \
+  TEXT(RzLabel7)          /* "Load： " */                                                                            \
+  TEXT(RzLabel75)         /* "Save:" */                                                                              \
+  TEXT(RzButton9)         /* "Load" */                                                                               \
+  TEXT(RzButton10)        /* "Save" */                                                                               \
+  TEXT(RzLabel14)         /* "The last load group:    " */                                                           \
+  TEXTS(GroupPrefixes, 8) /* "Usr0:" .. "Pre7:" */                                                                   \
+  TEXT(LastGroupUsr)      /* "The last load group:Usr" */                                                            \
+  TEXT(LastGroupPre)      /* "The last load group:Pre" */                                                            \
+                                                                                                                     \
+  /* Tools column. */                                                                                                \
+  TEXT(Button8) TEXT(Button9) TEXT(Button6) TEXT(Button7) TEXT(Button4) TEXT(Button5)                                \
+  TEXT(RzLabel28)    /* "Temp:" */                                                                                   \
+  TEXT(RzLabel29)    /* "10 °C" */                                                                                   \
+  TEXT(RzLabel31)    /* "Attenuation dB :" */                                                                        \
+  TEXT(RzLabel32)    /* "0 dB" */                                                                                    \
+  TEXT(TempHighest)  /* status temperature at step 0: ">=70 °C" */                                                   \
+  TEXT(TempLowest)   /* at the last step: "<=10 °C" */                                                               \
+  TEXT(TempUnit)     /* after the degrees of the other steps: " °C" */                                               \
+  TEXT(DbUnit)       /* after the attenuation: " dB" */                                                              \
+                                                                                                                     \
+  /* Channel strip. */                                                                                               \
+  TEXT(RzLabel13)      /* " Main " */                                                                                \
+  TEXT(RzLabel1)       /* " High " */                                                                                \
+  TEXT(RzLabel24)      /* " Mid   " */                                                                               \
+  TEXT(RzLabel25)      /* " Low " */                                                                                 \
+  TEXT(RzLabel8)       /* "Volume" */                                                                                \
+  TEXT(EqButton)       /* RzButton41, RzButton47, RzButton53 */                                                      \
+  TEXT(LimiterButton)  /* RzButton43, RzButton49, RzButton55 */                                                      \
+  TEXT(DelayButton)    /* RzButton44, RzButton50, RzButton56 */                                                      \
+  TEXT(GainButton)     /* RzButton45, RzButton51, RzButton57 */                                                      \
+  TEXT(MuteButton)     /* RzButton46, RzButton52, RzButton58 */                                                      \
+  TEXT(PolarityPlus)   /* "+" */                                                                                     \
+  TEXT(PolarityMinus)  /* "-" */                                                                                     \
+  TEXT(RzButton98)     /* "recoup" */                                                                                \
+  TEXT(RzButton4)      /* "Main EQ" */                                                                               \
+  TEXT(RzButton5)      /* "Main delay" */                                                                            \
+  TEXT(RzButton7)      /* "BTL Mode" */                                                                              \
+  TEXT(RzButton7Hint)                                                                                                \
+  TEXT(RzButton11)     /* "Temp set" */                                                                              \
+  TEXT(VolumeMute)     /* Label1 at position 0 */                                                                    \
+  TEXT(Label1)         /* design text of the volume value */                                                         \
+                                                                                                                     \
+  /* Status bar. */                                                                                                  \
+  TEXT(StatusDesign)     /* design text of the first panel */                                                        \
+  TEXT(StatusConnected)  /* followed by the port name */                                                             \
+  TEXT(StatusDisconnected)                                                                                           \
+                                                                                                                     \
+  /* Panel titles, by ChannelIndex; the Main output has no limiter and no gain panel. */                             \
+  TITLES(EqTitle, -1)                                                                                                \
+  TITLES(CrossoverTitle, -1)                                                                                         \
+  TITLES(LimiterTitle, 3)                                                                                            \
+  TITLES(DelayTitle, -1)                                                                                             \
+  TITLES(GainTitle, 3)                                                                                               \
+  TEXT(PanelTitleDesign)  /* "Output 1" (RzLabel2, RzLabel4, RzLabel5, RzLabel18) */                                 \
+  TEXT(RzLabel19)         /* "Output 1--EQ" */                                                                       \
+                                                                                                                     \
+  /* EQ box. */                                                                                                      \
+  TEXT(RzLabel89) TEXT(RzLabel90) TEXT(RzLabel91) TEXT(RzLabel92)  /* column headings */                             \
+  TEXT(RzLabel95) TEXT(RzLabel96)                                  /* "HPF", "LPF" */                                \
+  TEXTS(BandNumbers, 6)                                            /* " 1 " .. " 6 " */                              \
+  TEXT(RzButton97)                                                 /* "0 dB" */                                      \
+  TEXTS(EqTypes, 3)                                                /* "PEQ", "LS", "HS" */                           \
+  TEXTS(CrossoverTypes, 9)                                                                                           \
+                                                                                                                     \
+  /* Limiter. */                                                                                                     \
+  TEXT(RzLabel15) TEXT(RzLabel16) TEXT(RzLabel17) TEXT(RzLabel21)                                                    \
+  TEXTS(Thresholds, 20)                                                                                              \
+  TEXTS(Attacks, 7)                                                                                                  \
+  TEXTS(Releases, 7)                                                                                                 \
+  TEXTS(Ratios, 7)                                                                                                   \
+  /* Delay and gain formats are numbers with fixed units: kept beside the numbers in their panels. */                \
+                                                                                                                     \
+  /* Search. */                                                                                                      \
+  TEXT(RzLabel9)           /* progress box label */                                                                  \
+  TEXT(Button2)            /* "Cancel" */                                                                            \
+  TEXT(RzLabel6)           /* result label, design text */                                                           \
+  TEXT(SearchResultNone)   /* after a search without answers */                                                      \
+  TEXT(SearchResultFound)  /* after a search with answers */                                                         \
+  TEXT(SearchEntryPort)    /* "COM", before the port's name */                                                       \
+  TEXT(SearchEntryDevice)  /* "--Device ID", before the ID */                                                        \
+  TEXT(SearchEntryEnd)     /* " , ", after the ID */                                                                 \
+                                                                                                                     \
+  /* Progress box. */                                                                                                \
+  TEXT(RzLabel46)                                                                                                    \
+                                                                                                                     \
+  /* Temperature. */                                                                                                 \
+  TEXT(RzLabel33) TEXT(RzLabel34)                                                                                    \
+  TEXTS(TempThresholds, 31)  /* RzComboBox9, item t = TempThreshold t */                                             \
+                                                                                                                     \
+  /* BTL. */                                                                                                         \
+  TEXT(BtlBoxTitle)  /* "   BTL    " */                                                                              \
+  TEXTS(BtlButtons, 4)                                                                                               \
+                                                                                                                     \
+  /* Initial data load. */                                                                                           \
+  TEXT(RzLabel22) TEXT(RzLabel26) TEXT(RzLabel23) TEXT(RzEdit3) TEXT(Button10) TEXT(RzLabel27) TEXT(Button11)        \
+                                                                                                                     \
+  /* Messages. */                                                                                                    \
+  TEXT(NoPort)                    /* "No port." */                                                                   \
+  TEXT(PleaseDisconnect)          /* broadcast switch while linked */                                                \
+  TEXT(BadDeviceId)               /* "Please input 1~255 number." */                                                 \
+  TEXT(BtlQuestion)               /* "Want to set BTL mode?" */                                                      \
+  TEXT(NoticeTitle)               /* title of the Yes/No questions */                                                \
+  TEXT(BroadcastQuestion)                                                                                            \
+  TEXT(LoadPresetQuestion)                                                                                           \
+  TEXT(SavedMessage)              /* "Successfully save." */                                                         \
+  TEXT(FileDamaged)                                                                                                  \
+  TEXT(DeviceIdChanged)           /* followed by the new ID */                                                       \
+  TEXT(UsbNoBroadcast)                                                                                               \
+  TEXT(BroadcastOpened)                                                                                              \
+  TEXT(BroadcastOff)                                                                                                 \
+  TEXT(BroadcastNoTempThreshold)  /* a threshold picked in broadcast mode is not sent */                             \
+  TEXT(SourceNoResponse)          /* initial data load, way 1 */                                                     \
+                                                                                                                     \
+  /* File dialogs: proposed names and filter descriptions. */                                                        \
+  TEXT(GroupFileName)        /* SaveDialog2 */                                                                       \
+  TEXT(GroupFileFilter)      /* SaveDialog2, OpenDialog2 */                                                          \
+  TEXT(AllGroupsFileName)    /* SaveDialog1 */                                                                       \
+  TEXT(AllGroupsFileFilter)  /* SaveDialog1, OpenDialog1 */                                                          \
+                                                                                                                     \
+  /* Hidden USB label. */                                                                                            \
+  TEXT(LblUsbHid) TEXT(UsbArrived) TEXT(UsbRemoved)                                                                  \
+  /* The processor on USB cannot be opened for want of permission; %1 is its device path. */                         \
+  TEXT(UsbNoPermission)                                                                                              \
+                                                                                                                     \
+  /* The code page of the group names on the wire, as QStringDecoder names it (kit/group_name_text.h). */            \
+  TEXT(GroupNameCodePage)
 
 namespace k7310 {
 
+inline constexpr std::size_t kTitleChannels = 4;
+
+#define K7310_TEXT_FIELD(name) std::string name;
+#define K7310_TEXTS_FIELD(name, count) std::array<std::string, count> name;
+#define K7310_TITLES_FIELD(name, absent) std::array<std::string, kTitleChannels> name;
+
 struct UiTexts {
-  // Windows, version and warning.
-  std::string MainCaption;          // TForm1
-  std::string VersionMessage;       // menu "Version"
-  std::string DisconnectedCaption;  // TForm_Disconnected
-  std::string DisconnectedLabel;    // lbl1
-  std::string DisconnectedButton;   // btn1
-  std::string BtlFormCaption;       // TForm4
-
-  // Menus.
-  std::string N112;  // "File"
-  std::string N10;   // "Exit"
-  std::string N6;    // "Help"
-  std::string N9;    // "Version"
-  std::string BTL1;  // "About BTL" (hidden; the Chinese edition has no such item)
-  bool HasBtl1 = true;
-  // Menus that are never visible (same in both editions).
-  std::string N1, N2, N111, N3, N201, N4;
-  std::string N5, N7, N12, N8;
-  std::string N15, N16;
-  std::string N11, ID1, N14;
-
-  // Top bar.
-  std::string ComLabel;     // "COM :     "
-  std::string RzLabel10;    // "Device ID:"
-  std::string Button3Design;     // design caption, shown while disconnected
-  std::string Button3Connected;  // shown while connected
-  std::string RzButton8;    // broadcast, two lines
-  std::string RzLabel11;    // "Set device id :"
-  std::string RzEdit2;      // "1"
-  std::string Button1;      // "OK"
-  std::string RzLabel7;     // "Load： "
-  std::string RzLabel75;    // "Save:"
-  std::string RzButton9;    // "Load"
-  std::string RzButton10;   // "Save"
-  std::string RzLabel14;    // "The last load group:    "
-  std::array<std::string, 8> GroupPrefixes;  // "Usr0:" .. "Pre7:"
-  std::string LastGroupUsr;  // "The last load group:Usr"
-  std::string LastGroupPre;  // "The last load group:Pre"
-
-  // Tools column.
-  std::string Button8, Button9, Button6, Button7, Button4, Button5;
-  std::string RzLabel28;  // "Temp:"
-  std::string RzLabel29;  // "10 °C"
-  std::string RzLabel31;  // "Attenuation dB :"
-  std::string RzLabel32;  // "0 dB"
-  std::string TempHighest;  // status temperature at step 0: ">=70 °C"
-  std::string TempLowest;   // at the last step: "<=10 °C"
-  std::string TempUnit;     // after the degrees of the other steps: " °C"
-  std::string DbUnit;       // after the attenuation: " dB"
-
-  // Channel strip.
-  std::string RzLabel13;  // " Main "
-  std::string RzLabel1;   // " High "
-  std::string RzLabel24;  // " Mid   "
-  std::string RzLabel25;  // " Low "
-  std::string RzLabel8;   // "Volume"
-  std::string EqButton;       // RzButton41, RzButton47, RzButton53
-  std::string LimiterButton;  // RzButton43, RzButton49, RzButton55
-  std::string DelayButton;    // RzButton44, RzButton50, RzButton56
-  std::string GainButton;     // RzButton45, RzButton51, RzButton57
-  std::string MuteButton;     // RzButton46, RzButton52, RzButton58
-  std::string PolarityPlus;   // "+"
-  std::string PolarityMinus;  // "-"
-  std::string RzButton98;     // "recoup"
-  std::string RzButton4;      // "Main EQ"
-  std::string RzButton5;      // "Main delay"
-  std::string RzButton7;      // "BTL Mode"
-  std::string RzButton7Hint;
-  std::string RzButton11;     // "Temp set"
-  std::string VolumeMute;     // Label1 at position 0
-  std::string Label1;         // design text of the volume value
-
-  // Status bar.
-  std::string StatusDesign;      // design text of the first panel
-  std::string StatusConnected;   // followed by the port name
-  std::string StatusDisconnected;
-
-  // Panel titles, by ChannelIndex (0 High, 1 Mid, 2 Low, 3 Main); empty where a channel has no such panel.
-  std::array<std::string, 4> EqTitle;
-  std::array<std::string, 4> CrossoverTitle;
-  std::array<std::string, 4> LimiterTitle;
-  std::array<std::string, 4> DelayTitle;
-  std::array<std::string, 4> GainTitle;
-  std::string PanelTitleDesign;  // "Output 1" (RzLabel2, RzLabel4, RzLabel5, RzLabel18)
-  std::string RzLabel19;         // "Output 1--EQ"
-
-  // EQ box.
-  std::string RzLabel89, RzLabel90, RzLabel91, RzLabel92;  // column headings
-  std::string RzLabel95, RzLabel96;                         // "HPF", "LPF"
-  std::array<std::string, 6> BandNumbers;                   // " 1 " .. " 6 "
-  std::string RzButton97;                                   // "0 dB"
-  std::array<std::string, 3> EqTypes;                       // "PEQ", "LS", "HS"
-  std::array<std::string, 9> CrossoverTypes;
-
-  // Limiter.
-  std::string RzLabel15, RzLabel16, RzLabel17, RzLabel21;
-  std::array<std::string, 20> Thresholds;
-  std::array<std::string, 7> Attacks;
-  std::array<std::string, 7> Releases;
-  std::array<std::string, 7> Ratios;
-
-  // Delay and gain formats are numbers with fixed units: kept beside the numbers in their panels.
-
-  // Search.
-  std::string RzLabel9;           // progress box label
-  std::string Button2;            // "Cancel"
-  std::string RzLabel6;           // result label, design text
-  std::string SearchResultNone;   // after a search without answers
-  std::string SearchResultFound;  // after a search with answers
-  std::string SearchEntryPort;    // "COM", before the port's name
-  std::string SearchEntryDevice;  // "--Device ID", before the ID
-  std::string SearchEntryEnd;     // " , ", after the ID
-
-  // Progress box.
-  std::string RzLabel46;
-
-  // Temperature.
-  std::string RzLabel33, RzLabel34;
-  std::array<std::string, 31> TempThresholds;  // RzComboBox9, item t = TempThreshold t
-
-  // BTL.
-  std::string BtlBoxTitle;  // "   BTL    "
-  std::array<std::string, 4> BtlButtons;
-
-  // Initial data load.
-  std::string RzLabel22, RzLabel26, RzLabel23, RzEdit3, Button10, RzLabel27, Button11;
-
-  // Messages.
-  std::string NoPort;               // "No port."
-  std::string PleaseDisconnect;     // broadcast switch while linked
-  std::string BadDeviceId;          // "Please input 1~255 number."
-  std::string BtlQuestion;          // "Want to set BTL mode?"
-  std::string NoticeTitle;          // title of the Yes/No questions
-  std::string BroadcastQuestion;
-  std::string LoadPresetQuestion;
-  std::string SavedMessage;         // "Successfully save."
-  std::string FileDamaged;
-  std::string DeviceIdChanged;      // followed by the new ID
-  std::string UsbNoBroadcast;
-  std::string BroadcastOpened;
-  std::string BroadcastOff;
-  std::string BroadcastNoTempThreshold;  // a threshold picked in broadcast mode is not sent
-  std::string SourceNoResponse;     // initial data load, way 1
-
-  // File dialogs: proposed names and filter descriptions.
-  std::string GroupFileName;        // SaveDialog2
-  std::string GroupFileFilter;      // SaveDialog2, OpenDialog2
-  std::string AllGroupsFileName;    // SaveDialog1
-  std::string AllGroupsFileFilter;  // SaveDialog1, OpenDialog1
-
-  // Hidden USB label.
-  std::string LblUsbHid, UsbArrived, UsbRemoved;
-  // The processor on USB cannot be opened for want of permission; %1 is its device path.
-  std::string UsbNoPermission;
+  K7310_UI_TEXTS(K7310_TEXT_FIELD, K7310_TEXTS_FIELD, K7310_TITLES_FIELD)
+  bool HasBtl1 = true;  // the Help menu has "About BTL" (hidden)
 };
+
+#undef K7310_TEXT_FIELD
+#undef K7310_TEXTS_FIELD
+#undef K7310_TITLES_FIELD
 
 // The table of this program's edition.
 const UiTexts& Texts();
+
+// One entry of a table: "MainCaption", "EqTypes[2]"; mayBeEmpty for the title of a channel that has no such panel.
+struct TextEntry {
+  std::string key;
+  const std::string* value = nullptr;
+  bool mayBeEmpty = false;
+};
+
+// Every entry of a table, in the order of K7310_UI_TEXTS.
+std::vector<TextEntry> TextEntries(const UiTexts& table);
 
 }  // namespace k7310

@@ -1,7 +1,7 @@
 // The English edition's texts.
 #include <string>
 
-#include "texts/texts.h"
+#include "texts/editions.h"
 
 namespace k7310 {
 namespace {
@@ -182,12 +182,15 @@ UiTexts MakeEnglish() {
       "without the package, copy it into /etc/udev/rules.d. Then reload the rules with\n\n"
       "    sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
       "and plug the unit in again.";
+
+  // Group names are 8-bit text in the Western code page of the English edition's systems.
+  t.GroupNameCodePage = "windows-1252";
   return t;
 }
 
 }  // namespace
 
-const UiTexts& Texts() {
+const UiTexts& EnglishTexts() {
   static const UiTexts table = MakeEnglish();
   return table;
 }

@@ -9,7 +9,7 @@
 #include "kit/panel_frame.h"
 #include "kit/pictures.h"
 #include "channel/ui/gain_panel.h"
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 #include "eq/scales.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"

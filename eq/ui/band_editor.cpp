@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 #include "eq/scales.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"

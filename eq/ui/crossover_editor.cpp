@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 #include "eq/scales.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"

@@ -14,7 +14,7 @@
 #include "tests/support/backend_probe.h"
 #include "app/form1.h"
 #include "kit/edit_commit.h"
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 #include "eq/scales.h"
 #include "eq/ui/band_editor.h"
 #include "eq/ui/crossover_editor.h"

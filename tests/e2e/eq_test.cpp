@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 #include "eq/scales.h"
 #include "eq/ui/eq_box.h"
 #include "eq/ui/response_graph.h"

@@ -1,5 +1,5 @@
 // Device search bookkeeping: the hit matrix, the result listing, the progress and the port keys.
-#include "device/port_keys.h"
+#include "link/port_keys.h"
 #include "device/search.h"
 
 #include <gtest/gtest.h>

@@ -52,6 +52,65 @@ bool IsBackendInternal(const std::string& include) {
   return include == "link/serial_link.h";
 }
 
+std::string TopFolder(const std::string& path) {
+  const std::size_t slash = path.find('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsBuildFile(const std::string& path) {
+  return path == "CMakeLists.txt" || (path.size() > 15 && path.ends_with("/CMakeLists.txt"));
+}
+
+// The tables of every edition by name: for the editions themselves and the tests that compare them. The window's
+// code sees texts/texts.h only, so one window serves every edition.
+bool NamesEditions(const std::string& include) { return include == "texts/editions.h"; }
+
+// The command line's demo driver: the program's main and the benchmarks use it, nothing of the window.
+bool IsDemoDriver(const std::string& include) { return include == "app/demo_options.h"; }
+bool MayUseDemoDriver(const std::string& path) {
+  return path == "app/main.cpp" || StartsWith(path, "app/demo_options.");
+}
+
+// Why an include of file `from` breaks the house, or empty when it does not; the first rule it breaks.
+std::string IncludeFault(const std::string& from, const std::string& inc) {
+  const Layer fromLayer = LayerOf(from);
+  const Layer toLayer = LayerOf(inc);
+  // Tests drive the simulated USB library through its control calls; nothing else of a front-end is included.
+  const bool usbControl = fromLayer == Layer::Outside && inc == "sim/hidapi/sim_usb_control.h";
+  if (toLayer == Layer::SimFront && fromLayer != Layer::SimFront && !usbControl)
+    return "nothing includes the simulator's front-end";
+  if (fromLayer == Layer::Outside) return {};
+  if (NamesEditions(inc) && TopFolder(from) != "texts")
+    return "the program's code sees texts/texts.h only; an edition is chosen when the program is linked";
+  if (IsDemoDriver(inc) && !MayUseDemoDriver(from)) return "only the program's main runs the demo driver";
+  if (fromLayer == Layer::SimFront || toLayer == Layer::Outside) return {};
+  if (Rank(toLayer) > Rank(fromLayer))
+    return std::string("the ") + Name(fromLayer) + " may not include the " + Name(toLayer);
+  if (fromLayer == Layer::Panel && IsBackendInternal(inc)) return "panels use the backend's interface, not its parts";
+  if (fromLayer == Layer::Kit && IsBackendInternal(inc)) return "the widget kit uses the backend's interface only";
+  const int fromFloor = FloorOf(from), toFloor = FloorOf(inc);
+  if (fromFloor >= 0 && toFloor >= 0 && TopFolder(from) != TopFolder(inc) && toFloor >= fromFloor)
+    return TopFolder(from) + "/ may not include " + TopFolder(inc) + "/, which is not below it";
+  return {};
+}
+
+// A library of the house linked with an edition's text table would carry that edition into every program that links
+// it. Only programs (and tests) link an edition; the editions' own build file joins each edition to its table.
+void BuildFileFaults(const SourceFile& f, const std::set<std::string>& libraries, std::vector<std::string>& out) {
+  if (TopFolder(f.path) == "texts" || FloorOf(f.path) < 0) return;
+  static const std::regex comment(R"(#[^\n]*)");
+  static const std::regex link(R"(target_link_libraries\s*\(\s*([A-Za-z0-9_]+)([^)]*)\))");
+  static const std::regex edition(R"(\bk7310_texts_[a-z]{2}(_table)?\b)");
+  const std::string text = std::regex_replace(f.text, comment, "");
+  for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+    const std::string target = (*it)[1];
+    const std::string linked = (*it)[2];
+    std::smatch m;
+    if (libraries.count(target) && std::regex_search(linked, m, edition))
+      out.push_back(f.path + ": " + target + " links " + m.str(0) + " (only a program chooses an edition)");
+  }
+}
+
 }  // namespace
 
 Layer LayerOf(const std::string& p) {
@@ -67,10 +126,31 @@ Layer LayerOf(const std::string& p) {
   return Layer::Outside;
 }
 
+int FloorOf(const std::string& path) {
+  static const std::pair<const char*, int> kFloors[] = {
+      {"protocol", 0}, {"texts", 0}, {"link", 1}, {"sim", 1}, {"kit", 2},
+      {"eq", 3},       {"device", 3}, {"presets", 3}, {"channel", 4}, {"app", 5}};
+  const std::string top = TopFolder(path);
+  for (const auto& [folder, floor] : kFloors)
+    if (top == folder) return floor;
+  return -1;
+}
+
 std::vector<std::string> Violations(const std::vector<SourceFile>& files) {
   static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  static const std::regex library(R"(add_library\s*\(\s*([A-Za-z0-9_]+))");
+  std::set<std::string> libraries;
+  for (const SourceFile& f : files) {
+    if (!IsBuildFile(f.path)) continue;
+    for (std::sregex_iterator it(f.text.begin(), f.text.end(), library), end; it != end; ++it)
+      libraries.insert((*it)[1]);
+  }
   std::vector<std::string> out;
   for (const SourceFile& f : files) {
+    if (IsBuildFile(f.path)) {
+      BuildFileFaults(f, libraries, out);
+      continue;
+    }
     const Layer from = LayerOf(f.path);
     std::istringstream lines(f.text);
     std::string line;
@@ -88,18 +168,8 @@ std::vector<std::string> Violations(const std::vector<SourceFile>& files) {
         if (from == Layer::Backend && !BackendQt().count(base)) fail("the backend uses Qt Core only, no widgets");
         continue;
       }
-      const Layer to = LayerOf(inc);
-      // Tests drive the simulated USB library through its control calls; nothing else of a front-end is included.
-      const bool usbControl = from == Layer::Outside && inc == "sim/hidapi/sim_usb_control.h";
-      if (to == Layer::SimFront && from != Layer::SimFront && !usbControl) {
-        fail("nothing includes the simulator's front-end");
-        continue;
-      }
-      if (from == Layer::Outside || from == Layer::SimFront) continue;
-      if (to == Layer::Outside) continue;
-      if (Rank(to) > Rank(from)) fail(std::string("the ") + Name(from) + " may not include the " + Name(to));
-      if (from == Layer::Panel && IsBackendInternal(inc)) fail("panels use the backend's interface, not its parts");
-      if (from == Layer::Kit && IsBackendInternal(inc)) fail("the widget kit uses the backend's interface only");
+      const std::string why = IncludeFault(f.path, inc);
+      if (!why.empty()) fail(why);
     }
   }
   return out;
@@ -108,14 +178,15 @@ std::vector<std::string> Violations(const std::vector<SourceFile>& files) {
 std::vector<SourceFile> ReadTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<SourceFile> files;
-  for (const char* dir : {"app", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests",
-                          "bench"}) {
+  for (const char* dir :
+       {"app", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests", "bench"}) {
     const fs::path base = fs::path(root) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& e : fs::recursive_directory_iterator(base)) {
       if (!e.is_regular_file()) continue;
       const std::string ext = e.path().extension().string();
-      if (ext != ".h" && ext != ".cpp") continue;
+      const bool buildFile = e.path().filename() == "CMakeLists.txt";
+      if (ext != ".h" && ext != ".cpp" && !buildFile) continue;
       std::ifstream in(e.path());
       std::stringstream text;
       text << in.rdbuf();

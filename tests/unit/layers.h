@@ -1,4 +1,6 @@
-// The layers of the source tree, and the check that every include points down. Used by the layer test.
+// The layers of the source tree, and the check that every include points down: by layer (core, backend, widget kit,
+// panels, main window) and by folder (the floors of the house), with the rules on editions and the demo driver. Used
+// by the layer test.
 #pragma once
 
 #include <string>
@@ -19,15 +21,23 @@ enum class Layer {
 // The layer of a path relative to the source root ("eq/ui/eq_box.cpp").
 Layer LayerOf(const std::string& path);
 
+// The floor of a path's top folder: an include goes to its own folder or to a lower floor, never to another folder of
+// the same floor, so the folders form no circle. -1 for paths outside the house (tests, benchmarks).
+//   0 protocol/ texts/   1 link/ sim/   2 kit/   3 eq/ device/ presets/   4 channel/   5 app/
+int FloorOf(const std::string& path);
+
 struct SourceFile {
   std::string path;  // relative to the source root
   std::string text;
 };
 
-// One include that crosses a layer the wrong way, as "<file>: <include> (<why>)".
+// One include that crosses a layer or a floor the wrong way, as "<file>: <include> (<why>)"; in a build file
+// (CMakeLists.txt) one library of the house that links an edition's text table, as "<file>: <library> links
+// <edition> (<why>)".
 std::vector<std::string> Violations(const std::vector<SourceFile>& files);
 
-// The project's own sources under root (C++ files of the layered folders, tests and benchmarks).
+// The project's own sources under root (C++ files of the layered folders, tests and benchmarks) and the build files
+// of the layered folders.
 std::vector<SourceFile> ReadTree(const std::string& root);
 
 }  // namespace k7310::layers

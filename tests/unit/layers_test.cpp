@@ -1,4 +1,6 @@
-// Every include of the source tree points down the layers: core, backend, widget kit, panels, main window.
+// Every include of the source tree points down the layers (core, backend, widget kit, panels, main window) and the
+// floors of the house (protocol/ and texts/ at the bottom, app/ at the top); no library of the house carries an
+// edition.
 #include <gtest/gtest.h>
 
 #include "tests/unit/layers.h"
@@ -33,6 +35,18 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
       {"kit/panel_frame.cpp", "#include \"eq/ui/eq_box.h\"\n"},        // kit -> panel
       {"tests/unit/x_test.cpp", "#include \"sim/pty_bus.h\"\n"},           // the simulator's front-end
       {"link/usb_platform.cpp", "#include \"sim/hidapi/sim_usb_control.h\"\n"},  // the simulated USB library
+      {"protocol/frame.cpp", "#include \"eq/scales.h\"\n"},            // the protocol reads no equaliser
+      {"kit/edit_commit.cpp", "#include \"eq/number_text.h\"\n"},      // the kit includes no area above it
+      {"link/port_list.h", "#include \"device/port_keys.h\"\n"},       // the link includes no area above it
+      {"eq/filters.cpp", "#include \"channel/gain.h\"\n"},             // an area includes none above it
+      {"device/search.cpp", "#include \"presets/groups.h\"\n"},        // nor one of its own floor (no circle)
+      {"app/form1.cpp", "#include \"texts/editions.h\"\n"},            // the window names no edition
+      {"app/controller_app.cpp", "#include \"app/demo_options.h\"\n"},  // the demo driver, outside main
+      {"app/CMakeLists.txt",                                             // the window library carries an edition
+       "add_library(k7310_window STATIC form1.cpp)\ntarget_link_libraries(k7310_window PUBLIC\n  Qt6::Widgets\n"
+       "  k7310_texts_en)\n"},
+      {"kit/CMakeLists.txt",                                             // so does the kit, by an edition's table
+       "add_library(k7310_kit STATIC a.cpp) # k7310_texts_en\ntarget_link_libraries(k7310_kit k7310_texts_zh_table)\n"},
   };
   for (const auto& p : planted) {
     const auto bad = Violations({{p.file, p.text}});
@@ -40,7 +54,21 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
   }
   // And what is allowed stays allowed.
   const auto good = Violations({{"eq/ui/eq_box.cpp", "#include \"link/device_backend.h\"\n#include <QWidget>\n"},
-                                {"link/port_list.cpp", "#include \"device/port_keys.h\"\n#include <QFileInfo>\n"},
+                                {"link/port_list.cpp", "#include \"link/port_keys.h\"\n#include <QFileInfo>\n"},
+                                {"eq/scales.h", "#include \"protocol/value_tables.h\"\n"},
+                                {"channel/ui/gain_controller.cpp", "#include \"eq/scales.h\"\n"},
+                                {"kit/group_name_text.cpp", "#include \"texts/texts.h\"\n"},
+                                {"texts/edition_en.cpp", "#include \"texts/editions.h\"\n"},
+                                {"tests/unit/texts_test.cpp", "#include \"texts/editions.h\"\n"},
+                                {"app/main.cpp", "#include \"app/demo_options.h\"\n"},
+                                {"bench/bare_window.cpp", "#include \"app/demo_options.h\"\n"},
+                                {"app/CMakeLists.txt",
+                                 "add_library(k7310_window STATIC form1.cpp)\n"
+                                 "add_executable(controller_en main.cpp)\n"
+                                 "target_link_libraries(controller_en PRIVATE k7310_window k7310_texts_en)\n"},
+                                {"texts/CMakeLists.txt",
+                                 "add_library(k7310_texts_en OBJECT edition_en.cpp)\n"
+                                 "target_link_libraries(k7310_texts_en PUBLIC k7310_texts_en_table)\n"},
                                 {"app/main.cpp", "#include \"link/serial_link.h\"\n"},
                                 {"sim/main.cpp", "#include \"sim/pty_bus.h\"\n"},
                                 {"tests/e2e/usb_test.cpp", "#include \"sim/hidapi/sim_usb_control.h\"\n"},
@@ -55,11 +83,23 @@ TEST(Layers, PathsFallIntoTheirLayers) {
   EXPECT_EQ(LayerOf("device/backend/device_search.h"), Layer::Backend);
   EXPECT_EQ(LayerOf("link/link.h"), Layer::Backend);
   EXPECT_EQ(LayerOf("kit/dialogs.h"), Layer::Kit);
+  EXPECT_EQ(LayerOf("kit/number_text.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("app/form1.h"), Layer::Shell);
   EXPECT_EQ(LayerOf("sim/processor.cpp"), Layer::Core);
   EXPECT_EQ(LayerOf("sim/pty_bus.cpp"), Layer::SimFront);
   EXPECT_EQ(LayerOf("sim/usb_personality.cpp"), Layer::Core);
   EXPECT_EQ(LayerOf("sim/hidapi/sim_hidapi.cpp"), Layer::SimFront);
+}
+
+TEST(Layers, FoldersStandOnTheirFloors) {
+  EXPECT_LT(FloorOf("protocol/frame.h"), FloorOf("eq/scales.h"));
+  EXPECT_LT(FloorOf("texts/texts.h"), FloorOf("kit/ui_text.h"));
+  EXPECT_LT(FloorOf("link/port_keys.h"), FloorOf("device/search.h"));
+  EXPECT_LT(FloorOf("kit/number_text.h"), FloorOf("eq/ui/band_editor.h"));
+  EXPECT_LT(FloorOf("eq/scales.h"), FloorOf("channel/ui/gain_controller.h"));
+  EXPECT_LT(FloorOf("channel/ui/channel_strip.h"), FloorOf("app/form1.h"));
+  EXPECT_EQ(FloorOf("tests/unit/layers.cpp"), -1);
+  EXPECT_EQ(FloorOf("bench/eq_drag.cpp"), -1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The general number format of the edits and the reading of typed numbers.
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "eq/number_text.h"
+#include "kit/number_text.h"
 
 #include <cctype>
 #include <charconv>

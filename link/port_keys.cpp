@@ -1,4 +1,4 @@
-#include "device/port_keys.h"
+#include "link/port_keys.h"
 
 #include <limits>
 
