@@ -1,25 +1,14 @@
-// Value tables of the processor and the conversions between table indices,
-// physical units and pixels of the response graph. Pure functions only.
+// The conversions between table indices, physical units and pixels of the response graph. Pure functions only.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-// The hex helpers, NearestIndex and the temperature table sit below, with the protocol that reads replies by them.
+// The value tables, NearestIndex and the hex helpers sit below, with the protocol and the backend that use them.
 #include "protocol/hex_text.h"
 #include "protocol/value_tables.h"
 
 namespace k7310 {
-
-inline constexpr std::size_t kFreqCount = 244;
-inline constexpr std::size_t kEqGainCount = 181;
-inline constexpr std::size_t kQCount = 180;
-inline constexpr std::size_t kChannelGainCount = 251;
-
-extern const std::array<double, kFreqCount> FreqTable;
-extern const std::array<double, kEqGainCount> EqGainTable;
-extern const std::array<double, kQCount> QTable;
-extern const std::array<double, kChannelGainCount> ChannelGainTable;
 
 inline constexpr double kDelayStepMs = 0.021;
 inline constexpr double kSoundMsPerMetre = 2.9034;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "device/backend/id_assignment.h"
-#include "eq/scales.h"
+#include "protocol/value_tables.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/scheduler.h"

@@ -1,5 +1,5 @@
-// The value tables the replies are read against, and the lookup every table index goes through. Pure functions.
-// The tables of the parameters (frequencies, gains, Qs) live with their conversions in eq/scales.h.
+// The processor's value tables (every parameter travels as an index into one of them), the table the replies'
+// temperatures are read against, and the lookup every value goes through to its index. Pure data and functions.
 #pragma once
 
 #include <array>
@@ -7,7 +7,16 @@
 
 namespace k7310 {
 
+inline constexpr std::size_t kFreqCount = 244;
+inline constexpr std::size_t kEqGainCount = 181;
+inline constexpr std::size_t kQCount = 180;
+inline constexpr std::size_t kChannelGainCount = 251;
 inline constexpr std::size_t kTemperatureCount = 31;
+
+extern const std::array<double, kFreqCount> FreqTable;
+extern const std::array<double, kEqGainCount> EqGainTable;
+extern const std::array<double, kQCount> QTable;
+extern const std::array<double, kChannelGainCount> ChannelGainTable;
 
 // Raw temperature readings of the status reply, one per temperature step (step 0 is the hottest).
 extern const std::array<double, kTemperatureCount> TemperatureTable;
