@@ -164,6 +164,11 @@ struct UiTexts {
   std::string LblUsbHid, UsbArrived, UsbRemoved;
   // The processor on USB cannot be opened for want of permission; %1 is its device path.
   std::string UsbNoPermission;
+  // The processor on USB cannot be opened for another reason: held by another program, gone under the open,
+  // anything else. %1 is its device path; %2 the system's text and, in brackets, the error number.
+  std::string UsbOpenBusy;
+  std::string UsbOpenGone;
+  std::string UsbOpenFailed;
 };
 
 // The table of this program's edition.

@@ -277,7 +277,7 @@ TEST_F(UsbTest, AProcessorThatCannotBeOpenedIsExplainedOnceAndLeftUntaken) {
   usb::Plug(true);
   rig_ = std::make_unique<Rig>(QStringList{});
   Rig& rig = *rig_;
-  const QString path = QString::fromLatin1(usb::kProcessorPath);
+  const QString path = QString::fromLatin1(usb::ProcessorPath());
   rig.dialogs.ExpectMessage(Ui(Texts().UsbNoPermission).arg(path));
   ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 3000));
   const QString message = rig.dialogs.Shown().front();
@@ -289,7 +289,7 @@ TEST_F(UsbTest, AProcessorThatCannotBeOpenedIsExplainedOnceAndLeftUntaken) {
   EXPECT_GE(openErrors(), 1);
   // Another change of the device set tries again and logs again, but tells the user nothing more.
   const auto before = openErrors();
-  usb::SetOtherDevices({{"", 0x046d, 0xc52b, "USB Receiver", ""}});
+  usb::SetOtherDevices({{"", 0x046d, 0xc52b, "USB Receiver", "", 0, {}}});
   ASSERT_TRUE(WaitUntil([&] { return rig.form.DevListBox->count() == 2; }, 2000));
   EXPECT_GT(openErrors(), before);
   EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
