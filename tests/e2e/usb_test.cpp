@@ -313,7 +313,8 @@ TEST_F(UsbTest, ReadAndWriteErrorsAreLoggedAndASilentLinkEndsByTheWatchdog) {
   TForm1& f = rig.form;
   ConnectOverUsb(rig);
   usb::InjectReadError(5);
-  ASSERT_TRUE(WaitUntil([&] { return HistoryHas(f, QStringLiteral("READ ERROR: Input/output error (5)")); }, kLimitMs));
+  ASSERT_TRUE(
+      WaitUntil([&] { return HistoryHas(f, QStringLiteral("READ ERROR: Input/output error (5)")); }, kLimitMs));
   // A read error alone ends nothing: the polls go on being answered, for longer than the no-answer watchdog waits
   // (five status replies of two reports each, 500 ms apart).
   const int read = usb::Counts().reportsRead;
@@ -322,7 +323,8 @@ TEST_F(UsbTest, ReadAndWriteErrorsAreLoggedAndASilentLinkEndsByTheWatchdog) {
   EXPECT_FALSE(rig.warning.isVisible());
 
   usb::FailNextWrites(1000, 5);
-  ASSERT_TRUE(WaitUntil([&] { return HistoryHas(f, QStringLiteral("WRITE ERROR: Input/output error (5)")); }, kLimitMs));
+  ASSERT_TRUE(
+      WaitUntil([&] { return HistoryHas(f, QStringLiteral("WRITE ERROR: Input/output error (5)")); }, kLimitMs));
   EXPECT_TRUE(rig.Connected()) << "a failed write is only logged";
   // Two seconds after the first unanswered poll the watchdog ends the link.
   ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, kLimitMs));
@@ -377,9 +379,13 @@ TEST_F(UsbTest, AnOpenThatFailsIsTriedAgainAndAFailureThatLastsIsToldByItsKind) 
   } cases[] = {
       {"the access rule comes a moment late", 1, EACCES, true, nullptr},
       {"another program holds the unit", 1000, EBUSY, false,
-       [](const QString& path) { return Ui(Texts().UsbOpenBusy).arg(path, QStringLiteral("Device or resource busy (16)")); }},
+       [](const QString& path) {
+         return Ui(Texts().UsbOpenBusy).arg(path, QStringLiteral("Device or resource busy (16)"));
+       }},
       {"an error of the device", 1000, EIO, false,
-       [](const QString& path) { return Ui(Texts().UsbOpenFailed).arg(path, QStringLiteral("Input/output error (5)")); }},
+       [](const QString& path) {
+         return Ui(Texts().UsbOpenFailed).arg(path, QStringLiteral("Input/output error (5)"));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

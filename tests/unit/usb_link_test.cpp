@@ -386,7 +386,9 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
 TEST_F(UsbBackend, AnOpenNeverAllowedIsToldOnceLoggedEachTimeAndLeavesTheSerialPort) {
   std::vector<std::string> failed;
   QObject::connect(&usb, &UsbLink::OpenFailed,
-                   [&](const QString& path, const UsbError& e) { failed.push_back(path.toStdString() + " " + e.message); });
+                   [&](const QString& path, const UsbError& e) {
+                     failed.push_back(path.toStdString() + " " + e.message);
+                   });
   platform.refuseOpen = true;
   platform.SetDevices({kProcessor});
   EXPECT_EQ(usb.HidListIndex(), 0);

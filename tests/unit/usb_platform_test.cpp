@@ -112,7 +112,8 @@ TEST_F(Platform, DevicesPresentAtTheStartArriveFromTheEventLoopBeforeAnyTimer) {
   EXPECT_EQ(rec.changes, 0);  // not inside Start
   ASSERT_TRUE(test::WaitUntil([&] { return order.size() >= 2; }, kLimitMs));
   EXPECT_EQ(order, (std::vector<std::string>{"processor taken", "timer"}));
-  EXPECT_EQ(rec.log, (std::vector<std::string>{std::string("arrived ") + usb::ProcessorPath(), "arrived sim-usb:mouse"}));
+  EXPECT_EQ(rec.log,
+            (std::vector<std::string>{std::string("arrived ") + usb::ProcessorPath(), "arrived sim-usb:mouse"}));
   EXPECT_EQ(link.DeviceNames(), (std::vector<std::string>{kUsbProcessorName, "USB Optical Mouse"}));
   EXPECT_EQ(usb::OpenHandles(), 1);
   EXPECT_TRUE(rec.onOwner);
