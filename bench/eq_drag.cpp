@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "tests/support/backend_probe.h"
 #include "app/controller_app.h"
 #include "app/form1.h"
 #include "app/form_disconnected.h"
@@ -130,9 +131,12 @@ std::array<QPoint, kBandsPerChannel> Markers(const EqCurves& curves, int c) {
 }
 
 // (1) on the window's own EQ controller, its panel open on the High output: the busy group in the backend's model,
-// the band moved as the drag moves it, then the controller's UpdateBand (marker, array, Redraw) and Redraw. The model,
+// the band moved as the drag moves it through the backend's verb, which the controller follows (marker, array,
+// Redraw), and Redraw alone. The model,
 // the curves and the selected band are put back afterwards, so the drag phases find the window as it was.
-void StepFigures(EqController& eq, ParameterModel& model, ResponseGraph& graph) {
+void StepFigures(EqController& eq, DeviceBackend& backend, ResponseGraph& graph) {
+  // The scene is set up directly in the backend's session; the timed step goes through the verb.
+  ParameterModel& model = test::WritableSession(backend).model;
   const ParameterModel savedModel = model;
   const EqCurves savedCurves = eq.curves;
   const int savedBand = eq.SelectedBand;
@@ -151,10 +155,7 @@ void StepFigures(EqController& eq, ParameterModel& model, ResponseGraph& graph) 
   };
   const int n = 3000;
   const double step = MedianMicros(
-      [&](int i) {
-        moveModel(i);
-        eq.UpdateBand(0);
-      },
+      [&](int i) { backend.SetEqPoint(band, Triangle(i, 10, 230), Triangle(i * 3, 20, 170)); },
       n);
   const double bandOnly = MedianMicros(
       [&](int i) {
@@ -302,7 +303,7 @@ int WindowFigures(bool withSteps, double seconds) {
     std::fprintf(stderr, "the High EQ panel did not open\n");
     return 1;
   }
-  if (withSteps) StepFigures(app.eq, app.backend.Session().model, *graph);
+  if (withSteps) StepFigures(app.eq, app.backend, *graph);
 
   // Press on the second High marker where it stands.
   const MarkerPoint start = app.eq.curves.BandMarker[1];

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       sim::usb::Plug(true);
       const double in = WaitFor([&] { return present; }, 3000);
       UsbError error;
-      if (i == 0 && platform.Open(sim::usb::kProcessorPath, error)) {
+      if (i == 0 && platform.Open(sim::usb::ProcessorPath(), error)) {
         threadsTaken = Threads();
         platform.Close();
       }

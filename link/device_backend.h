@@ -113,9 +113,6 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult RequestDeviceSettings();
   // The unit to address (item index of the ID list: ID - 1), while no link is open.
   VerbResult SelectDevice(int index);
-  // Gives the connected unit a new ID (1..255): NoLink, Refused for an ID out of range, Busy while another long
-  // action runs; Queued when the ID assignment has started (IdAssigned follows its acknowledge).
-  VerbResult AssignDeviceId(int id);
   // Broadcast mode on or off, while no link is open (LinkUp) and not over USB (UsbLink).
   VerbResult SetBroadcast(bool on);
   // The port list's choice (entry of the list), and the COM menu's item k (1-based).
@@ -174,8 +171,6 @@ class DeviceBackend : public QObject, private SessionDriver {
   void GroupNamesReceived();
   // A verb changed the model (the window redraws what shows it; nothing is sent by redrawing).
   void ModelChanged(ModelChange change);
-  // The unit acknowledged its new ID (the ID assignment's end).
-  void IdAssigned(int id);
 
  private:
   friend class Operation;
@@ -238,7 +233,6 @@ class DeviceBackend : public QObject, private SessionDriver {
   int sendFailures_ = 0;
   OperationRunner runner_{*this};
   std::unique_ptr<Operation> handshake_;
-  std::unique_ptr<Operation> idAssignment_;
 };
 
 }  // namespace k7310

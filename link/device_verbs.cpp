@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "device/backend/id_assignment.h"
 #include "protocol/value_tables.h"
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
@@ -258,16 +257,6 @@ VerbResult DeviceBackend::SelectDevice(int index) {
   session_.model.NewDeviceId = index + 1;
   emit ModelChanged({ModelChange::Address, index});
   return VerbResult::Stored;
-}
-
-VerbResult DeviceBackend::AssignDeviceId(int id) {
-  if (!session_.LinkOpen) return VerbResult::NoLink;
-  if (id < 1 || id > 255) return VerbResult::Refused;
-  if (!idAssignment_) idAssignment_ = std::make_unique<IdAssignment>(*this);
-  auto& op = static_cast<IdAssignment&>(*idAssignment_);
-  if (!op.Begin(id)) return VerbResult::Busy;
-  emit ModelChanged({ModelChange::Address, session_.DeviceIndex});
-  return VerbResult::Queued;
 }
 
 VerbResult DeviceBackend::SetBroadcast(bool on) {

@@ -1,6 +1,7 @@
 #include "link/hidapi_platform.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <hidapi.h>
 
@@ -34,7 +35,18 @@ UsbError ErrorOf(int code) {
   return {code, std::strerror(code)};
 }
 
-bool SamePath(const UsbDeviceInfo& a, const UsbDeviceInfo& b) { return a.path == b.path; }
+// The node's device and inode: a unit pulled out and plugged in again between two lists keeps its path (the kernel
+// hands out the lowest free hidraw number) but gets a new node. Empty when the path is no file.
+std::string NodeIdentity(const char* path) {
+  struct stat st {};
+  if (!path || stat(path, &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The same device as in the last list: same path, serial number, interface and node.
+bool SameDevice(const UsbDeviceInfo& a, const UsbDeviceInfo& b) {
+  return a.path == b.path && a.serial == b.serial && a.interfaceNumber == b.interfaceNumber && a.node == b.node;
+}
 
 }  // namespace
 
@@ -65,7 +77,9 @@ std::vector<UsbDeviceInfo> HidapiPlatform::Enumerate() {
                        .vendorId = d->vendor_id,
                        .productId = d->product_id,
                        .product = Utf8(d->product_string),
-                       .serial = Utf8(d->serial_number)});
+                       .serial = Utf8(d->serial_number),
+                       .interfaceNumber = d->interface_number,
+                       .node = NodeIdentity(d->path)});
   }
   hid_free_enumeration(list);
   return devices;
@@ -77,10 +91,9 @@ void HidapiPlatform::Start() {
   known_ = Enumerate();
   QMetaObject::invokeMethod(
       this, [this, present = known_] { emit DevicesChanged(present, {}, present); }, Qt::QueuedConnection);
-  watcher_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), kUsbWatcherThreadName);
-    Watch();
-  });
+  watcher_ = std::thread([this] { Watch(); });
+  // Named from here, so the name is in place when Start returns.
+  pthread_setname_np(watcher_.native_handle(), kUsbWatcherThreadName);
 }
 
 void HidapiPlatform::Watch() {
@@ -92,10 +105,10 @@ void HidapiPlatform::Watch() {
     std::vector<UsbDeviceInfo> present = Enumerate();
     std::vector<UsbDeviceInfo> arrived, removed;
     for (const UsbDeviceInfo& d : present)
-      if (std::none_of(known_.begin(), known_.end(), [&](const UsbDeviceInfo& k) { return SamePath(d, k); }))
+      if (std::none_of(known_.begin(), known_.end(), [&](const UsbDeviceInfo& k) { return SameDevice(d, k); }))
         arrived.push_back(d);
     for (const UsbDeviceInfo& k : known_)
-      if (std::none_of(present.begin(), present.end(), [&](const UsbDeviceInfo& d) { return SamePath(d, k); }))
+      if (std::none_of(present.begin(), present.end(), [&](const UsbDeviceInfo& d) { return SameDevice(d, k); }))
         removed.push_back(k);
     known_ = present;
     if (!arrived.empty() || !removed.empty()) {
@@ -109,6 +122,26 @@ void HidapiPlatform::Watch() {
     lock.lock();
   }
 }
+
+// The owner's side of a write (or a hold): the reader starts no read while one is under way, so a write waits at most
+// for the read in progress, and a batch of writes goes out without reads between them.
+class HidapiPlatform::Writing {
+ public:
+  explicit Writing(Opened& opened) : opened_(opened) {
+    std::lock_guard lock(opened_.mutex);
+    ++opened_.writers;
+  }
+  ~Writing() {
+    {
+      std::lock_guard lock(opened_.mutex);
+      --opened_.writers;
+    }
+    opened_.wake.notify_all();
+  }
+
+ private:
+  Opened& opened_;
+};
 
 bool HidapiPlatform::Open(const std::string& path, UsbError& error) {
   Close();
@@ -124,27 +157,33 @@ bool HidapiPlatform::Open(const std::string& path, UsbError& error) {
       return false;
     }
   }
-  device_ = device;
+  opened_ = std::make_unique<Opened>();
+  opened_->handle = device;
+  if (held_) opened_->writers = 1;
   ++generation_;
-  readerStop_ = std::make_unique<ReaderStop>();
-  reader_ = std::thread([this, device, stop = readerStop_.get(), generation = generation_] {
-    pthread_setname_np(pthread_self(), kUsbReaderThreadName);
-    Read(device, *stop, generation);
-  });
+  reader_ = std::thread([this, opened = opened_.get(), generation = generation_] { Read(*opened, generation); });
+  pthread_setname_np(reader_.native_handle(), kUsbReaderThreadName);
   return true;
 }
 
-void HidapiPlatform::Read(hid_device_* device, ReaderStop& stop, unsigned generation) {
+void HidapiPlatform::Read(Opened& opened, unsigned generation) {
   std::array<unsigned char, kUsbReportSize> buffer{};
   bool failing = false;
   for (;;) {
     {
-      std::lock_guard lock(stop.mutex);
-      if (stop.stop) return;
+      // A write waiting (or a batch of them) goes first.
+      std::unique_lock lock(opened.mutex);
+      opened.wake.wait(lock, [&] { return opened.stop || opened.writers == 0; });
+      if (opened.stop) return;
     }
-    errno = 0;
-    const int n = hid_read_timeout(device, buffer.data(), buffer.size(), kUsbReadTimeoutMs);
-    const int code = errno;
+    int n = 0;
+    int code = 0;
+    {
+      std::lock_guard call(opened.call);
+      errno = 0;
+      n = hid_read_timeout(opened.handle, buffer.data(), buffer.size(), kUsbReadTimeoutMs);
+      code = errno;
+    }
     if (n > 0) {
       failing = false;
       QByteArray data(reinterpret_cast<const char*>(buffer.data()), n);
@@ -152,7 +191,7 @@ void HidapiPlatform::Read(hid_device_* device, ReaderStop& stop, unsigned genera
           this,
           [this, generation, data = std::move(data)] {
             // A report of a device closed since is dropped.
-            if (generation == generation_ && device_) emit ReportRead(data);
+            if (generation == generation_ && opened_) emit ReportRead(data);
           },
           Qt::QueuedConnection);
       continue;
@@ -167,43 +206,67 @@ void HidapiPlatform::Read(hid_device_* device, ReaderStop& stop, unsigned genera
       QMetaObject::invokeMethod(
           this,
           [this, generation, error = ErrorOf(code)] {
-            if (generation == generation_ && device_) emit ReadFailed(error);
+            if (generation == generation_ && opened_) emit ReadFailed(error);
           },
           Qt::QueuedConnection);
     }
-    std::unique_lock lock(stop.mutex);
-    if (stop.wake.wait_for(lock, std::chrono::milliseconds(kUsbReadErrorPauseMs), [&] { return stop.stop; })) return;
+    std::unique_lock lock(opened.mutex);
+    if (opened.wake.wait_for(lock, std::chrono::milliseconds(kUsbReadErrorPauseMs), [&] { return opened.stop; }))
+      return;
   }
 }
 
 void HidapiPlatform::Close() {
-  if (!device_) return;
+  if (!opened_) return;
   {
-    std::lock_guard lock(readerStop_->mutex);
-    readerStop_->stop = true;
+    std::lock_guard lock(opened_->mutex);
+    opened_->stop = true;
   }
-  readerStop_->wake.notify_all();
+  opened_->wake.notify_all();
   // The reader is done with the device before it is closed.
   if (reader_.joinable()) reader_.join();
-  readerStop_.reset();
   {
     std::lock_guard lock(LibraryMutex());
-    hid_close(device_);
+    hid_close(opened_->handle);
   }
-  device_ = nullptr;
+  opened_.reset();
   ++generation_;
 }
 
+void HidapiPlatform::HoldReads(bool hold) {
+  if (hold == held_) return;
+  held_ = hold;
+  if (!opened_) return;
+  {
+    std::lock_guard lock(opened_->mutex);
+    opened_->writers += hold ? 1 : -1;
+  }
+  opened_->wake.notify_all();
+}
+
 bool HidapiPlatform::Write(const UsbReport& report, UsbError& error) {
-  if (!device_) {
+  if (!opened_) {
     error = ErrorOf(ENODEV);
     return false;
   }
-  // The whole 65-byte buffer: hidraw writes exactly the length it is given.
-  errno = 0;
-  const int n = hid_write(device_, report.data(), report.size());
+  Writing writing(*opened_);
+  int n = 0;
+  int code = 0;
+  {
+    // The whole 65-byte buffer: hidraw writes exactly the length it is given.
+    std::lock_guard call(opened_->call);
+    errno = 0;
+    n = hid_write(opened_->handle, report.data(), report.size());
+    code = errno;
+  }
   if (n < 0) {
-    error = ErrorOf(errno);
+    error = ErrorOf(code);
+    return false;
+  }
+  if (static_cast<std::size_t>(n) != report.size()) {
+    // A report cut short reaches the unit as nothing it can take.
+    error = {EIO, std::string(std::strerror(EIO)) + ": " + std::to_string(n) + " of " +
+                      std::to_string(report.size()) + " bytes written"};
     return false;
   }
   return true;

@@ -1,9 +1,12 @@
 // The machine's USB HID devices through the HID library (hidraw): a watcher thread lists the devices every 250 ms
 // and reports what changed, a reader thread per opened device takes its input reports. Both hand everything to the
 // thread that made the platform through its event loop; opens, writes and closes run on that thread.
+//
+// The library keeps one error text per opened device and replaces (frees) it inside every call on that device, so
+// two calls on one device must never overlap: every call on the opened device holds its lock. The reader holds it
+// for one short read at a time and steps aside while a write waits.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,7 +20,8 @@ struct hid_device_;
 namespace k7310 {
 
 inline constexpr int kUsbWatchIntervalMs = 250;
-inline constexpr int kUsbReadTimeoutMs = 100;
+// One read waits this long at most; a write on the window thread waits for the read under way, so it stays short.
+inline constexpr int kUsbReadTimeoutMs = 20;
 inline constexpr int kUsbReadErrorPauseMs = 250;
 // The threads' names, as /proc and debuggers show them (at most 15 characters).
 inline constexpr char kUsbWatcherThreadName[] = "k7310-usb-watch";
@@ -34,32 +38,36 @@ class HidapiPlatform : public UsbPlatform {
   void Start() override;
   bool Open(const std::string& path, UsbError& error) override;
   void Close() override;
-  bool IsOpen() const override { return device_ != nullptr; }
+  bool IsOpen() const override { return opened_ != nullptr; }
   bool Write(const UsbReport& report, UsbError& error) override;
+  void HoldReads(bool hold) override;
 
  private:
-  // What the reader of one opened device shares with the owner: its stop flag and the wait it pauses on.
-  struct ReaderStop {
-    std::mutex mutex;
+  // One opened device: its handle, the lock every call on it holds, and what its reader shares with the owner.
+  struct Opened {
+    hid_device_* handle = nullptr;
+    std::mutex call;
+    std::mutex mutex;  // guards the fields below
     std::condition_variable wake;
     bool stop = false;
+    int writers = 0;  // writes waiting for the handle, and a hold: the reader starts no read meanwhile
   };
+  // The owner's side of a write or a hold: the reader starts no new read until it ends.
+  class Writing;
 
   std::vector<UsbDeviceInfo> Enumerate();
   void Watch();
-  void Read(hid_device_* device, ReaderStop& stop, unsigned generation);
+  void Read(Opened& opened, unsigned generation);
 
-  // Listing and opening share the library's global error state: one at a time.
-  std::mutex library_;
   std::vector<UsbDeviceInfo> known_;  // the watcher's last list (Start sets it before the watcher runs)
   std::thread watcher_;
   std::mutex watchMutex_;
   std::condition_variable watchWake_;
   bool watchStop_ = false;
 
-  hid_device_* device_ = nullptr;
+  std::unique_ptr<Opened> opened_;
   std::thread reader_;
-  std::unique_ptr<ReaderStop> readerStop_;
+  bool held_ = false;
   // Reports of a closed device that are still on their way are dropped by this.
   unsigned generation_ = 0;
 };

@@ -9,8 +9,9 @@ UsbLink::UsbLink(UsbPlatform& platform, QObject* parent) : Link(parent), platfor
           [this](const std::vector<UsbDeviceInfo>& arrived, const std::vector<UsbDeviceInfo>& removed,
                  const std::vector<UsbDeviceInfo>& present) {
             present_ = present;
-            for (const UsbDeviceInfo& d : arrived) Arrival(d);
+            // Removals first: a unit pulled out and plugged in again between two looks goes, then comes.
             for (const UsbDeviceInfo& d : removed) Removal(d);
+            for (const UsbDeviceInfo& d : arrived) Arrival(d);
             // After any change of the device set the list is rebuilt (an arrival of the processor may have done it
             // already; the handle it took is kept).
             DeviceChange();
@@ -19,6 +20,9 @@ UsbLink::UsbLink(UsbPlatform& platform, QObject* parent) : Link(parent), platfor
     ShowRead(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
   });
   connect(&platform_, &UsbPlatform::ReadFailed, this, [this](const UsbError& error) { DeviceDataError(error); });
+  retry_.setSingleShot(true);
+  retry_.setInterval(kUsbOpenRetryMs);
+  connect(&retry_, &QTimer::timeout, this, [this] { RetryOpen(); });
 }
 
 UsbLink::~UsbLink() {
@@ -74,9 +78,11 @@ void UsbLink::DeviceChange() {
   hidListIndex_ = found == names_.end() ? kNoUsbEntry : static_cast<int>(found - names_.begin());
 
   if (hidListIndex_ == kNoUsbEntry) {
-    // The processor is gone: a link still marked in use ends with it.
+    // The processor is gone: a link still marked in use ends with it, and its opens are not tried again.
     EndLink();
     Release();
+    retry_.stop();
+    trying_.reset();
   } else {
     Take(static_cast<std::size_t>(hidListIndex_));
   }
@@ -85,9 +91,9 @@ void UsbLink::DeviceChange() {
 
 void UsbLink::Take(std::size_t index) {
   const UsbDeviceInfo& device = devices_[index];
-  if (taken_ && taken_->path == device.path && platform_.IsOpen()) {
-    // Already ours: an unrelated change keeps the handle and its reports.
-    taken_ = device;
+  if (taken_ && *taken_ == device && platform_.IsOpen()) {
+    // Already ours: an unrelated change keeps the handle and its reports. (A unit plugged in again has a new node:
+    // the old handle is dead and goes.)
     useHid_ = true;
     return;
   }
@@ -99,19 +105,38 @@ void UsbLink::Take(std::size_t index) {
     }
     return;
   }
+  const bool sameTry = trying_ && *trying_ == device;
+  // A try of this device is already due on the timer: the tries stay spread out.
+  if (sameTry && retry_.isActive()) return;
   Release();
+  if (!sameTry) {
+    trying_ = device;
+    tries_ = 0;
+    failureTold_ = false;
+  }
+  ++tries_;
   UsbError error;
   if (!platform_.Open(device.path, error)) {
-    // Listed but not ours to open (no permission on the device node): nothing could be written to it.
+    // Listed but not ours to open: nothing could be written to it. Tried again a few times (the access rule may
+    // come a moment after the node), then told.
     emit History(QString::fromStdString(OpenErrorLine(error.message, error.code)));
-    if (!refusalTold_) {
-      refusalTold_ = true;
-      emit OpenRefused(QString::fromStdString(device.path), error);
+    if (tries_ < kUsbOpenTries) {
+      retry_.start();
+    } else if (!failureTold_) {
+      failureTold_ = true;
+      emit OpenFailed(QString::fromStdString(device.path), error);
     }
     return;
   }
+  retry_.stop();
   taken_ = device;
   useHid_ = true;
+  emit ProcessorTaken();
+}
+
+void UsbLink::RetryOpen() {
+  if (held_ || taken_ || hidListIndex_ == kNoUsbEntry) return;
+  Take(static_cast<std::size_t>(hidListIndex_));
 }
 
 void UsbLink::Release() {
@@ -143,11 +168,15 @@ bool UsbLink::SendReport(const UsbReport& report) {
 
 bool UsbLink::SendBlockBody(UsbReport& report, std::span<const std::uint8_t, kUsbBlockBodySize> body) {
   if (!taken_) return false;
-  for (int k = 0; k < kUsbBlockReports; ++k) {
+  // The six reports go out back to back, without a read between them.
+  platform_.HoldReads(true);
+  bool sent = true;
+  for (int k = 0; k < kUsbBlockReports && sent; ++k) {
     StageBlockReport(report, body, k);
-    if (!SendReport(report)) return false;
+    sent = SendReport(report);
   }
-  return true;
+  platform_.HoldReads(false);
+  return sent;
 }
 
 void UsbLink::ShowRead(std::span<const std::uint8_t> data) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 #include <span>
@@ -17,6 +18,10 @@
 #include "protocol/hid_reports.h"
 
 namespace k7310 {
+
+// A refused open of the processor is tried again: udev may give access to a new node a moment after it appears.
+inline constexpr int kUsbOpenTries = 5;
+inline constexpr int kUsbOpenRetryMs = 500;
 
 class UsbLink : public Link {
   Q_OBJECT
@@ -45,6 +50,8 @@ class UsbLink : public Link {
   const std::vector<std::string>& DeviceNames() const { return names_; }
   int HidListIndex() const { return hidListIndex_; }
   const UsbReassembly& Assembly() const { return assembly_; }
+  // A failed open of the processor is due to be tried again.
+  bool RetryPending() const { return retry_.isActive(); }
 
   // While another link is open (or a search sweeps the serial ports), a device change lists the devices but takes
   // none; when the hold ends the device list is looked at again.
@@ -71,11 +78,16 @@ class UsbLink : public Link {
   // A device with the processor's IDs arrived, or went (after the link, if it was in use, has been ended).
   void ProcessorArrived();
   void ProcessorRemoved();
-  // The processor is listed but cannot be opened (no permission on its device node). Told once per run.
-  void OpenRefused(const QString& path, const UsbError& error);
+  // The processor was opened: every sender uses this link now.
+  void ProcessorTaken();
+  // The processor is listed but could not be opened, after kUsbOpenTries tries kUsbOpenRetryMs apart (the last
+  // error; OpenFaultOf tells what it means). Told once per plug-in.
+  void OpenFailed(const QString& path, const UsbError& error);
 
  private:
   void Take(std::size_t index);
+  // The retry timer's tick: the processor, still listed and not taken, is tried again.
+  void RetryOpen();
   void Release();
   // The link in use is down (its device went): unmarked, and Vanished once.
   void EndLink();
@@ -89,7 +101,11 @@ class UsbLink : public Link {
   std::optional<UsbDeviceInfo> taken_;
   bool linked_ = false;
   bool held_ = false;
-  bool refusalTold_ = false;
+  // The device the opens are tried on, how often so far, and whether its failure was told.
+  std::optional<UsbDeviceInfo> trying_;
+  int tries_ = 0;
+  bool failureTold_ = false;
+  QTimer retry_;
   UsbReassembly assembly_;
   UsbReport report_{};
 };

@@ -37,6 +37,8 @@ struct UsbDeviceInfo {
   std::uint16_t productId = 0;
   std::string product;
   std::string serial;
+  int interfaceNumber = -1;
+  std::string node;  // the device node's identity (device and inode): a re-plugged unit's node differs
 
   bool operator==(const UsbDeviceInfo&) const = default;
 };

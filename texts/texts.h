@@ -169,6 +169,9 @@
   TEXT(LblUsbHid) TEXT(UsbArrived) TEXT(UsbRemoved)                                                                  \
   /* The processor on USB cannot be opened for want of permission; %1 is its device path. */                         \
   TEXT(UsbNoPermission)                                                                                              \
+  /* Opened for another reason: held by another program, gone under the open, anything else. %1 is its device */     \
+  /* path; %2 the system's text and, in brackets, the error number. */                                               \
+  TEXT(UsbOpenBusy) TEXT(UsbOpenGone) TEXT(UsbOpenFailed)                                                            \
                                                                                                                      \
   /* The code page of the group names on the wire, as QStringDecoder names it (kit/group_name_text.h). */            \
   TEXT(GroupNameCodePage)

@@ -183,6 +183,16 @@ UiTexts MakeEnglish() {
       "    sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
       "and plug the unit in again.";
 
+  t.UsbOpenBusy =
+      "The K_7310 is plugged in on USB, but another program holds it (%1: %2).\n\n"
+      "Close the other program, then plug the unit in again.";
+  t.UsbOpenGone =
+      "The K_7310 on USB went away while it was being opened (%1: %2).\n\n"
+      "Check the cable and plug the unit in again.";
+  t.UsbOpenFailed =
+      "The K_7310 is plugged in on USB, but it could not be opened (%1: %2).\n\n"
+      "Plug the unit in again; if this message comes back, try another USB port.";
+
   // Group names are 8-bit text in the Western code page of the English edition's systems.
   t.GroupNameCodePage = "windows-1252";
   return t;

@@ -5,9 +5,11 @@
 
 namespace k7310 {
 
-bool IdAssignment::Begin(int id) {
+VerbResult IdAssignment::Begin(int id) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (id < 1 || id > 255) return VerbResult::Refused;
   id_ = id;
-  return StartOnRunner();
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
 }
 
 void IdAssignment::Run() {
@@ -20,7 +22,6 @@ void IdAssignment::Run() {
 
 void IdAssignment::OnReply(const Reply& reply) {
   if (const auto* ack = std::get_if<rx::SettingsAck>(&reply); ack && ack->awaited) {
-    emit Backend().IdAssigned(id_);
     Finish(Outcome::Done);
   }
 }

@@ -4,6 +4,7 @@
 // found lost by the no-answer watchdog.
 #pragma once
 
+#include "link/device_api.h"
 #include "link/operation.h"
 
 namespace k7310 {
@@ -16,8 +17,9 @@ class IdAssignment : public Operation {
  public:
   explicit IdAssignment(DeviceBackend& backend, QObject* parent = nullptr)
       : Operation(backend, "IdAssignment", parent) {}
-  // Starts the assignment of `id` (1..255) on the runner; false when another operation holds it.
-  bool Begin(int id);
+  // Gives the connected unit the new ID (1..255): NoLink, Refused for an ID out of range, Busy while another long
+  // action holds the runner; Queued when the assignment has started (Finished follows the acknowledge).
+  VerbResult Begin(int id);
   int Id() const { return id_; }
 
  protected:

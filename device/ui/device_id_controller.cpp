@@ -17,6 +17,7 @@ DeviceIdController::DeviceIdController(DeviceBackend& backend, const DeviceIdCon
                                        PanelFrame& panels, std::function<void()> showWarning, QObject* parent)
     : QObject(parent),
       backend_(backend),
+      idAssignment_(backend),
       c_(controls),
       dialogs_(dialogs),
       panels_(panels),
@@ -49,7 +50,7 @@ bool DeviceIdController::eventFilter(QObject* watched, QEvent* event) {
 void DeviceIdController::Button1Click() {
   bool ok = false;
   const int id = c_.RzEdit2->text().toInt(&ok);
-  const VerbResult r = backend_.AssignDeviceId(ok ? id : 0);
+  const VerbResult r = idAssignment_.Begin(ok ? id : 0);
   if (r == VerbResult::NoLink) {
     if (showWarning_) showWarning_();
     return;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "device/backend/id_assignment.h"
 #include "link/window_timer.h"
 
 namespace k7310 {
@@ -45,6 +46,8 @@ class DeviceIdController : public QObject {
 
  private:
   DeviceBackend& backend_;
+  // The ID assignment: the settings write with the new ID, and the wait for its acknowledge.
+  IdAssignment idAssignment_;
   DeviceIdControls c_;
   Dialogs& dialogs_;
   PanelFrame& panels_;

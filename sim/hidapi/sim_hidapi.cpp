@@ -13,9 +13,15 @@
 // failed call on dev ("Success" when its last call on dev went well). So a reader thread failing never changes what
 // the window thread reads about its own failed write.
 //
-// Closing a handle while another thread waits in a read on it is the caller's fault (the real library would read a
-// closed descriptor); here the waiting read wakes and fails with EBADF, and the last such read frees the handle. A
-// call with a handle already closed fails with EBADF without touching it.
+// Two calls on one handle never overlap in a correct caller: the real library replaces and frees a per-handle error
+// text inside every call. Each handle counts the calls inside it; a call that finds another one there is counted
+// (OverlappingCalls) and fails with EBUSY. Closing a handle while another thread waits in a read on it is such a
+// fault (the real library would read a closed descriptor); the close still closes, the waiting read wakes and
+// fails with EBADF, and the last such read frees the handle. A call with a handle already closed fails with EBADF
+// without touching it.
+//
+// The processor's path names a file standing for its hidraw node, made anew at every plug-in (a new inode under the
+// same name), so a program can tell a re-plugged unit from the one it opened.
 #include <hidapi.h>
 
 #include <algorithm>
@@ -27,6 +33,8 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +50,7 @@ struct hid_device_ {
   bool closed = false;  // hid_close ran while reads were waiting on it
   bool nonblocking = false;
   int waiters = 0;  // reads waiting on this handle
+  int calls = 0;    // calls inside the library on this handle now
   std::int64_t openedMs = 0;
   std::deque<k7310::sim::UsbReportData> input;
   hid_device_info* info = nullptr;  // hid_get_device_info, made on demand
@@ -57,7 +66,31 @@ constexpr std::size_t kInputBufferReports = 64;
 constexpr unsigned short kReleaseNumber = 0x0200;
 constexpr char kEnvironment[] = "K7310_SIM_USB";
 
-UsbDeviceInfo ProcessorInfo() { return {kProcessorPath, kUsbVendorId, kUsbProductId, kUsbProduct, kUsbSerial}; }
+// The folder of the node files: made once, removed when the process ends.
+const std::string& NodePath() {
+  static const std::string path = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "k7310-sim-usb-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return std::string("sim-usb:processor");  // no node file: the path alone
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(NodePath()).parent_path(), ignored);
+    });
+    return dir + "/hidraw0";
+  }();
+  return path;
+}
+
+// A new node under the same name. The last node is kept aside until the new one exists, so the file system cannot
+// hand the new one the old inode.
+void RenewNode() {
+  const std::string fresh = NodePath() + ".new";
+  { std::ofstream(fresh).put('\n'); }
+  std::rename(fresh.c_str(), NodePath().c_str());
+  std::remove((NodePath() + ".old").c_str());
+}
+void RemoveNode() { std::rename(NodePath().c_str(), (NodePath() + ".old").c_str()); }
+
+UsbDeviceInfo ProcessorInfo() { return {NodePath(), kUsbVendorId, kUsbProductId, kUsbProduct, kUsbSerial, 0, {}}; }
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring out;
@@ -117,6 +150,9 @@ struct Outcome {
 };
 
 Outcome Failure(int error, std::string message, int result = -1) { return {result, error, std::move(message)}; }
+Outcome Busy(const char* what) {
+  return Failure(EBUSY, std::string(what) + ": another call on this handle is under way");
+}
 
 struct ThreadErrors {
   std::wstring global = L"Success";
@@ -156,7 +192,7 @@ class Library {
       return;
     }
     ResetLocked(static_cast<int>(id), false);  // a demo runs for hours: the model keeps no log
-    plugged_ = true;
+    PlugLocked(true);
   }
 
   std::mutex mu;
@@ -172,10 +208,15 @@ class Library {
     BusOptions options;
     options.keepLog = keepLog;
     unit_ = std::make_unique<UsbPersonality>(deviceId, options);
+    if (plugged_) RemoveNode();
     plugged_ = false;
     refuseOpen_ = false;
+    failOpens_ = 0;
     others_.clear();
     failWrites_ = 0;
+    cutWrites_ = 0;
+    overlaps_ = 0;
+    counts_ = {};
     readError_.reset();
     written_.clear();
     changed.notify_all();
@@ -184,9 +225,12 @@ class Library {
   void PlugLocked(bool present) {
     if (present == plugged_) return;
     plugged_ = present;
-    if (!present) {
+    if (present) {
+      RenewNode();
+    } else {
       for (hid_device* h : handles_) Kill(*h);
       unit_->Disconnect();
+      RemoveNode();
     }
     changed.notify_all();
   }
@@ -223,13 +267,17 @@ class Library {
       o = Failure(error, "Failed to open a device with path '" + path + "': " + std::strerror(error));
       return nullptr;
     };
-    if (path != kProcessorPath) {
+    if (path != NodePath()) {
       for (const UsbDeviceInfo& d : Present())
         if (d.path == path) return fail(EACCES);  // the other devices belong to someone else
       return fail(ENOENT);
     }
     if (!plugged_) return fail(ENOENT);
     if (refuseOpen_) return fail(EACCES);
+    if (failOpens_ > 0) {
+      --failOpens_;
+      return fail(failOpenError_);
+    }
     auto* dev = new hid_device;
     dev->openedMs = NowMs();
     handles_.push_back(dev);
@@ -237,8 +285,25 @@ class Library {
     return dev;
   }
 
+  // A call on dev begins: false (counted) when another call on dev is still inside.
+  bool Enter(hid_device* dev) {
+    if (dev->calls++ == 0) return true;
+    if (overlaps_++ == 0)
+      std::fprintf(stderr, "simulated USB library: two calls on one device handle overlap (the caller's fault)\n");
+    return false;
+  }
+  static void Leave(hid_device* dev) { --dev->calls; }
+  // A call that is over as soon as it began: false (counted) when another call on dev is inside.
+  bool Alone(hid_device* dev) {
+    const bool alone = Enter(dev);
+    Leave(dev);
+    return alone;
+  }
+
   // Closes a handle; a read still waiting on it frees it when it leaves.
   void CloseLocked(hid_device* dev) {
+    Enter(dev);
+    Leave(dev);
     handles_.erase(std::find(handles_.begin(), handles_.end(), dev));
     Kill(*dev);
     dev->closed = true;
@@ -253,8 +318,13 @@ class Library {
 
   Outcome ReadLocked(std::unique_lock<std::mutex>& lock, hid_device* dev, unsigned char* data, std::size_t length,
                      int milliseconds) {
+    if (!Enter(dev)) {
+      Leave(dev);
+      return Busy("hid_read_timeout");
+    }
     ++dev->waiters;
     ++waitingReads_;
+    ++counts_.reads;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     Outcome o;
     for (;;) {
@@ -276,6 +346,7 @@ class Library {
         const std::size_t n = std::min(length, kUsbReportDataSize);
         std::copy_n(dev->input.front().begin(), n, data);
         dev->input.pop_front();
+        ++counts_.reportsRead;
         o.result = static_cast<int>(n);
         break;
       }
@@ -290,11 +361,13 @@ class Library {
       }
     }
     --waitingReads_;
+    Leave(dev);
     if (--dev->waiters == 0 && dev->closed) Free(dev);
     return o;
   }
 
   Outcome WriteLocked(hid_device* dev, const unsigned char* data, std::size_t length) {
+    if (!Alone(dev)) return Busy("hid_write");
     written_.emplace_back(data, data + length);
     if (dev->dead) return Failure(ENODEV, ErrnoText("hid_write", ENODEV));
     if (length != kUsbReportSize || data[0] != 0) {
@@ -304,6 +377,10 @@ class Library {
     if (failWrites_ > 0) {
       --failWrites_;
       return Failure(failWriteError_, ErrnoText("hid_write", failWriteError_));
+    }
+    if (cutWrites_ > 0) {
+      --cutWrites_;
+      return {cutBytes_, 0, {}};  // a short write: the unit takes nothing of it
     }
     Pump();
     unit_->TakeOutputReport(std::span<const std::uint8_t, kUsbReportDataSize>(data + 1, kUsbReportDataSize),
@@ -324,6 +401,16 @@ class Library {
     changed.notify_all();
   }
   void Refuse(bool refuse) { refuseOpen_ = refuse; }
+  void FailOpens(int n, int error) {
+    failOpens_ = std::max(n, 0);
+    failOpenError_ = error;
+  }
+  void CutWrites(int n, int bytes) {
+    cutWrites_ = std::max(n, 0);
+    cutBytes_ = bytes;
+  }
+  int Overlaps() const { return overlaps_; }
+  CallCounts& Counts() { return counts_; }
   std::vector<std::vector<std::uint8_t>>& Written() { return written_; }
   int OpenCount() const { return static_cast<int>(handles_.size()); }
   int WaitingCount() const { return waitingReads_; }
@@ -338,9 +425,15 @@ class Library {
   std::unique_ptr<UsbPersonality> unit_;
   bool plugged_ = false;
   bool refuseOpen_ = false;
+  int failOpens_ = 0;
+  int failOpenError_ = EACCES;
   std::vector<UsbDeviceInfo> others_;
   int failWrites_ = 0;
   int failWriteError_ = EIO;
+  int cutWrites_ = 0;
+  int cutBytes_ = 0;
+  int overlaps_ = 0;
+  CallCounts counts_;
   std::optional<int> readError_;
   std::vector<std::vector<std::uint8_t>> written_;
   std::vector<hid_device*> handles_;  // opened and not yet closed, dead ones included
@@ -364,6 +457,8 @@ int DeviceString(hid_device* dev, wchar_t* string, std::size_t maxlen, std::stri
     std::lock_guard lock(lib.mu);
     if (!lib.Known(dev)) {
       o = BadHandle(what);
+    } else if (!lib.Alone(dev)) {
+      o = Busy(what);
     } else if (!string || maxlen == 0) {
       o = Failure(EINVAL, std::string(what) + ": no buffer");
     } else if (field) {
@@ -401,6 +496,13 @@ void Plug(bool present) {
   lib.PlugLocked(present);
 }
 
+void Replug() {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mu);
+  lib.PlugLocked(false);
+  lib.PlugLocked(true);
+}
+
 bool Plugged() {
   Library& lib = Lib();
   std::lock_guard lock(lib.mu);
@@ -429,6 +531,32 @@ void RefuseOpen(bool refuse) {
   Library& lib = Lib();
   std::lock_guard lock(lib.mu);
   lib.Refuse(refuse);
+}
+
+void FailNextOpens(int n, int error) {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mu);
+  lib.FailOpens(n, error);
+}
+
+void CutNextWrites(int n, int bytes) {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mu);
+  lib.CutWrites(n, bytes);
+}
+
+int OverlappingCalls() {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mu);
+  return lib.Overlaps();
+}
+
+const char* ProcessorPath() { return NodePath().c_str(); }
+
+CallCounts Counts() {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mu);
+  return lib.Counts();
 }
 
 void WithBus(const std::function<void(Bus&)>& use) {
@@ -485,6 +613,7 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
     usb::Library& lib = usb::Lib();
     std::lock_guard lock(lib.mu);
     present = lib.Present();
+    ++lib.Counts().enumerations;
   }
   hid_device_info* head = nullptr;
   hid_device_info** tail = &head;
@@ -596,10 +725,12 @@ int hid_set_nonblocking(hid_device* dev, int nonblock) {
   {
     usb::Library& lib = usb::Lib();
     std::lock_guard lock(lib.mu);
-    if (lib.Known(dev)) {
-      dev->nonblocking = nonblock != 0;
-    } else {
+    if (!lib.Known(dev)) {
       o = usb::BadHandle("hid_set_nonblocking");
+    } else if (!lib.Alone(dev)) {
+      o = usb::Busy("hid_set_nonblocking");
+    } else {
+      dev->nonblocking = nonblock != 0;
     }
   }
   usb::NoteDevice(dev, o);
@@ -638,6 +769,8 @@ hid_device_info* hid_get_device_info(hid_device* dev) {
     std::lock_guard lock(lib.mu);
     if (!lib.Known(dev)) {
       o = usb::BadHandle("hid_get_device_info");
+    } else if (!lib.Alone(dev)) {
+      o = usb::Busy("hid_get_device_info");
     } else {
       if (!dev->info) dev->info = usb::MakeInfo(usb::ProcessorInfo());
       info = dev->info;

@@ -1,14 +1,18 @@
 // The program on USB: the real window, offscreen, with the processor simulated behind the simulated HID library
 // (linked in place of the system's). The program's own HID code runs unchanged: its watcher lists the devices, its
-// reader takes the input reports, its writes are the 65-byte buffers recorded here.
+// reader takes the input reports, its writes are the 65-byte buffers recorded here. Every wait is on a condition
+// under a generous limit; where a test shows that something does NOT happen, it waits for the program to have gone
+// on working meanwhile (the watcher looked again, polls were answered), never for a time.
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+#include <cerrno>
 #include <memory>
 
 #include "tests/support/backend_probe.h"
 #include "app/device_view.h"
+#include "kit/button_color.h"
 #include "kit/ui_text.h"
 #include "protocol/catalogue.h"
 #include "sim/hidapi/sim_usb_control.h"
@@ -22,6 +26,14 @@ using Report = std::vector<std::uint8_t>;
 namespace usb = sim::usb;
 
 const QString kProcessorName = QStringLiteral("DEVADUVORARAZ01 (Serial=0000002)");
+// Generous: a loaded two-core machine must not fail a wait that holds a moment later.
+constexpr int kLimitMs = 20000;
+
+// Waits until the watcher has listed the devices `looks` more times: the program has run on meanwhile.
+void WaitForLooks(int looks) {
+  const int from = usb::Counts().enumerations;
+  ASSERT_TRUE(WaitUntil([&] { return usb::Counts().enumerations >= from + looks; }, kLimitMs));
+}
 
 // The USB link's threads running in this process now: the device watcher and the reader of a taken device.
 int UsbThreads() {
@@ -48,6 +60,13 @@ std::size_t FrameLength(const Report& r) {
   return std::min<std::size_t>(64, 12 + (static_cast<std::size_t>(r[9]) << 8 | r[10]));
 }
 
+// Bytes from spaced hex text ("A5 A5 A5 ...").
+Bytes Hex(QString text) {
+  Bytes bytes;
+  EXPECT_TRUE(ParseHexText(text.remove(QLatin1Char(' ')).toStdString(), bytes)) << text.toStdString();
+  return bytes;
+}
+
 bool StartsWithFrame(const Report& r, const Bytes& frame) {
   return r.size() == kUsbReportSize && r[0] == 0 && std::equal(frame.begin(), frame.end(), r.begin() + 1);
 }
@@ -61,7 +80,8 @@ class UsbTest : public ::testing::Test {
   void TearDown() override {
     rig_.reset();
     // Every thread of the USB link is gone with the program's window.
-    EXPECT_TRUE(WaitUntil([&] { return UsbThreads() == 0; }, 3000)) << UsbThreads() << " USB threads left";
+    EXPECT_TRUE(WaitUntil([&] { return UsbThreads() == 0; }, kLimitMs)) << UsbThreads() << " USB threads left";
+    EXPECT_EQ(usb::OverlappingCalls(), 0) << "two calls on one device handle overlapped";
     usb::Reset(1);
   }
 
@@ -69,12 +89,12 @@ class UsbTest : public ::testing::Test {
   Rig& StartTaken() {
     usb::Plug(true);
     rig_ = std::make_unique<Rig>(QStringList{});
-    EXPECT_TRUE(WaitUntil([&] { return rig_->form.GroupBox1->isVisible(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return rig_->form.GroupBox1->isVisible(); }, kLimitMs));
     EXPECT_TRUE(rig_->app.backend.UsbInUse());
     return *rig_;
   }
   void ConnectOverUsb(Rig& rig) {
-    ASSERT_TRUE(WaitUntil([&] { return rig.form.GroupBox2->Button3->isEnabled(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return rig.form.GroupBox2->Button3->isEnabled(); }, kLimitMs));
     rig.ConnectAndPoll();
     ASSERT_TRUE(rig.Connected());
   }
@@ -102,7 +122,7 @@ TEST_F(UsbTest, TakenAtStartItConnectsWithoutAPortAndEveryFrameIsAWholeReport) {
 
   ConnectOverUsb(rig);
   EXPECT_EQ(rig.app.backend.Ports().PortNumber, kPortHid);
-  EXPECT_TRUE(WaitUntil([&] { return f.GroupBox3->RzLabel32->text() == QStringLiteral("7 dB"); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return f.GroupBox3->RzLabel32->text() == QStringLiteral("7 dB"); }, kLimitMs));
   EXPECT_EQ(f.GroupBox3->RzLabel29->text(), TemperatureReadout(30));
   EXPECT_EQ(f.GroupBox3->RzLabel29->text(), QStringLiteral("<=10 °C"));
   EXPECT_GT(f.GroupBox2->RzGroupBox4->RzComboBox10->count(), 0) << "the names came back whole";
@@ -123,8 +143,14 @@ TEST_F(UsbTest, AChannelEditLeavesAsAReportAndTheNextFrameKeepsItsTail) {
   Rig& rig = StartTaken();
   ConnectOverUsb(rig);
   usb::ClearWrittenReports();
-  rig.form.GroupBox1->RzButton52->click();  // Mid mute
-  const Bytes mute = WriteChannelSettings(rig.app.backend.Session().model, 0, 1);
+  ChannelStrip& strip = *rig.form.GroupBox1;
+  ASSERT_EQ(rig.app.backend.Session().model.OutOn[1], 1);
+  strip.RzButton52->click();  // Mid mute
+  // The model and the button follow the click at once.
+  EXPECT_EQ(rig.app.backend.Session().model.OutOn[1], 0);
+  EXPECT_EQ(ButtonColor(strip.RzButton52), kButtonRed);
+  // The Mid channel's settings record (address 01 00): gain index C8, output off (00), no delay, polarity 00.
+  const Bytes mute = Hex("A5 A5 A5 00 A1 00 01 00 00 08 C8 00 00 00 00 00 00 00 60 AA");
   ASSERT_EQ(mute.size(), 20u);
   std::size_t at = 0;
   ASSERT_TRUE(WaitUntil(
@@ -137,7 +163,7 @@ TEST_F(UsbTest, AChannelEditLeavesAsAReportAndTheNextFrameKeepsItsTail) {
           }
         return false;
       },
-      3000))
+      kLimitMs))
       << "the mute frame and one frame after it";
   // Every report is the one before it with the new frame written over its front: behind a shorter frame, the
   // report still holds the longer frame's bytes.
@@ -147,7 +173,7 @@ TEST_F(UsbTest, AChannelEditLeavesAsAReportAndTheNextFrameKeepsItsTail) {
       if (FrameLength(r[i]) < FrameLength(r[i - 1])) return true;
     return false;
   };
-  ASSERT_TRUE(WaitUntil(shorterFollows, 3000)) << "a poll after the 20-byte frames";
+  ASSERT_TRUE(WaitUntil(shorterFollows, kLimitMs)) << "a poll after the 20-byte frames";
   const auto reports = usb::WrittenReports();
   int shorterAfterLonger = 0;
   for (std::size_t i = 1; i < reports.size(); ++i) {
@@ -174,15 +200,21 @@ TEST_F(UsbTest, AUnitUnderAnotherIdAnswersShowsItsIdAndTakesAnUploadInSevenRepor
   ConnectOverUsb(rig);
   // Alone on its link, the unit answers the index it is asked under; its settings reply names its own ID, which the
   // device-ID list and the ID edit then show. The window goes on asking under the index it has.
-  ASSERT_TRUE(WaitUntil([&] { return f.GroupBox2->RzComboBox6->currentIndex() == 3; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return f.GroupBox2->RzComboBox6->currentIndex() == 3; }, kLimitMs));
   EXPECT_EQ(f.GroupBox2->RzEdit2->text(), QStringLiteral("4"));
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 0);
 
   // A group upload: the header as one report, then the body as six, the last with the checksum and the end byte.
   DeviceBackend& backend = rig.app.backend;
-  test::BackendProbe(backend).SetTimer(TimerId::Timer1, false);
-  test::BackendProbe(backend).SetTimer(TimerId::sendTimer, false);
-  Pump(400);  // a send under way ends
+  // The poll and the scan stop; a send under way ends (its resume would start them again: they are stopped anew
+  // until neither the send nor the resume is pending).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        test::BackendProbe(backend).SetTimer(TimerId::Timer1, false);
+        test::BackendProbe(backend).SetTimer(TimerId::sendTimer, false);
+        return !backend.Timer(TimerId::Timer7).Enabled() && !backend.Timer(TimerId::Timer4).Enabled();
+      },
+      kLimitMs));
   const sim::GroupPayload group = sim::DefaultStoredGroup(7);
   const Bytes frame = BuildFrame(0, frame_type::kWrite, 0, area::kActiveGroup, 0, group);
   usb::ClearWrittenReports();
@@ -201,7 +233,7 @@ TEST_F(UsbTest, AUnitUnderAnotherIdAnswersShowsItsIdAndTakesAnUploadInSevenRepor
         usb::WithBus([&](sim::Bus& bus) { uploaded = bus.Units()[0].ActiveSet() == group; });
         return uploaded;
       },
-      2000));
+      kLimitMs));
 }
 
 TEST_F(UsbTest, UnpluggedWhileLinkedItWarnsAndDisconnectsAndPluggedBackItIsTakenButNotConnected) {
@@ -210,7 +242,7 @@ TEST_F(UsbTest, UnpluggedWhileLinkedItWarnsAndDisconnectsAndPluggedBackItIsTaken
   ConnectOverUsb(rig);
   EXPECT_EQ(UsbThreads(), 2) << "the watcher and the reader";
   usb::Plug(false);
-  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, 2000)) << "noticed within the watcher's period";
+  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, kLimitMs)) << "the removal was not noticed";
   EXPECT_EQ(rig.app.backend.State(), ConnectionState::Disconnected);
   EXPECT_FALSE(rig.Connected());
   EXPECT_FALSE(rig.app.backend.LinkOpen());
@@ -222,20 +254,44 @@ TEST_F(UsbTest, UnpluggedWhileLinkedItWarnsAndDisconnectsAndPluggedBackItIsTaken
   EXPECT_TRUE(f.GroupBox2->RzComboBox1->isEnabled());
   EXPECT_TRUE(f.GroupBox2->RzComboBox6->isEnabled());
   // The reader of the removed device is gone; the watcher stays.
-  EXPECT_TRUE(WaitUntil([&] { return UsbThreads() == 1; }, 2000)) << UsbThreads();
+  EXPECT_TRUE(WaitUntil([&] { return UsbThreads() == 1; }, kLimitMs)) << UsbThreads();
 
   rig.warning.close();
   usb::ClearWrittenReports();
   usb::Plug(true);
-  ASSERT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse(); }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse(); }, kLimitMs));
   EXPECT_FALSE(f.GroupBox2->RzComboBox1->isEnabled());
-  EXPECT_EQ(UsbThreads(), 2);
-  // No reconnection of its own: nothing is written until the user connects.
-  Pump(1200);
+  EXPECT_TRUE(WaitUntil([&] { return UsbThreads() == 2; }, kLimitMs)) << UsbThreads();
+  // No reconnection of its own: nothing is written until the user connects, however often the watcher looks.
+  WaitForLooks(4);
   EXPECT_FALSE(rig.Connected());
   EXPECT_TRUE(usb::WrittenReports().empty());
   ConnectOverUsb(rig);
   EXPECT_TRUE(StartsWithFrame(usb::WrittenReports().front(), QueryCurrentBlock(0)));
+}
+
+TEST_F(UsbTest, PulledOutAndPluggedInAgainBetweenTwoLooksItIsNoticedAndTakenAnew) {
+  Rig& rig = StartTaken();
+  TForm1& f = rig.form;
+  ConnectOverUsb(rig);
+  // The watcher's next look finds the same path, serial number and interface, on a new node.
+  usb::Replug();
+  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, kLimitMs)) << "the new node was not noticed";
+  EXPECT_FALSE(rig.Connected());
+  const QStringList history = History(f);
+  const auto removal = history.indexOf(QStringLiteral("Removal of ") + kProcessorName);
+  ASSERT_GE(removal, 0);
+  EXPECT_GT(history.indexOf(QStringLiteral("Arrival of ") + kProcessorName, removal), removal) << "removal first";
+  // Taken again on a new handle, which works: a connect gets its answers.
+  ASSERT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse(); }, kLimitMs));
+  EXPECT_EQ(usb::OpenHandles(), 1);
+  rig.warning.close();
+  usb::ClearWrittenReports();
+  const auto writeErrors = [&] { return History(f).filter(QStringLiteral("WRITE ERROR")).size(); };
+  const auto before = writeErrors();
+  ConnectOverUsb(rig);
+  EXPECT_TRUE(StartsWithFrame(usb::WrittenReports().front(), QueryCurrentBlock(0)));
+  EXPECT_EQ(writeErrors(), before);
 }
 
 TEST_F(UsbTest, TheSearchAndTheBroadcastModeAreRefusedOnUsb) {
@@ -249,7 +305,7 @@ TEST_F(UsbTest, TheSearchAndTheBroadcastModeAreRefusedOnUsb) {
   f.GroupBox2->RzButton8->click();
   EXPECT_NE(rig.app.backend.Session().DeviceIndex, kBroadcastIndex);
   EXPECT_FALSE(rig.dialogs.Pending());
-  Pump(300);
+  WaitForLooks(2);
   EXPECT_TRUE(usb::WrittenReports().empty()) << "nothing was sent for either";
 }
 
@@ -258,17 +314,21 @@ TEST_F(UsbTest, ReadAndWriteErrorsAreLoggedAndASilentLinkEndsByTheWatchdog) {
   TForm1& f = rig.form;
   ConnectOverUsb(rig);
   usb::InjectReadError(5);
-  ASSERT_TRUE(WaitUntil([&] { return HistoryHas(f, QStringLiteral("READ ERROR: Input/output error (5)")); }, 2000));
-  // A read error alone ends nothing: the polls go on being answered.
-  Pump(1200);
+  ASSERT_TRUE(
+      WaitUntil([&] { return HistoryHas(f, QStringLiteral("READ ERROR: Input/output error (5)")); }, kLimitMs));
+  // A read error alone ends nothing: the polls go on being answered, for longer than the no-answer watchdog waits
+  // (five status replies of two reports each, 500 ms apart).
+  const int read = usb::Counts().reportsRead;
+  ASSERT_TRUE(WaitUntil([&] { return usb::Counts().reportsRead >= read + 10; }, kLimitMs));
   EXPECT_TRUE(rig.Connected());
   EXPECT_FALSE(rig.warning.isVisible());
 
   usb::FailNextWrites(1000, 5);
-  ASSERT_TRUE(WaitUntil([&] { return HistoryHas(f, QStringLiteral("WRITE ERROR: Input/output error (5)")); }, 2000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return HistoryHas(f, QStringLiteral("WRITE ERROR: Input/output error (5)")); }, kLimitMs));
   EXPECT_TRUE(rig.Connected()) << "a failed write is only logged";
   // Two seconds after the first unanswered poll the watchdog ends the link.
-  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, kLimitMs));
   EXPECT_FALSE(rig.Connected());
   EXPECT_TRUE(rig.app.backend.UsbInUse()) << "the device stays taken";
 }
@@ -278,28 +338,76 @@ TEST_F(UsbTest, AProcessorThatCannotBeOpenedIsExplainedOnceAndLeftUntaken) {
   usb::Plug(true);
   rig_ = std::make_unique<Rig>(QStringList{});
   Rig& rig = *rig_;
-  const QString path = QString::fromLatin1(usb::kProcessorPath);
+  TForm1& f = rig.form;
+  const QString path = QString::fromLatin1(usb::ProcessorPath());
   rig.dialogs.ExpectMessage(Ui(Texts().UsbNoPermission).arg(path));
-  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 3000));
+  // Told after the tries, about two seconds.
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLimitMs));
   const QString message = rig.dialogs.Shown().front();
   EXPECT_TRUE(message.contains(QStringLiteral("60-k7310.rules")));
   EXPECT_TRUE(message.contains(QStringLiteral("udevadm control --reload-rules")));
   EXPECT_FALSE(rig.app.backend.UsbInUse());
-  EXPECT_EQ(rig.form.DevListBox->count(), 1);
-  const auto openErrors = [&] { return History(rig.form).filter(QStringLiteral("OPEN ERROR")).size(); };
-  EXPECT_GE(openErrors(), 1);
+  EXPECT_EQ(f.DevListBox->count(), 1);
+  // Listed but not taken: the serial port and the device ID are still the user's to choose.
+  EXPECT_TRUE(f.GroupBox2->RzComboBox1->isEnabled());
+  EXPECT_TRUE(f.GroupBox2->RzComboBox6->isEnabled());
+  const auto openErrors = [&] { return History(f).filter(QStringLiteral("OPEN ERROR: Permission denied (D)")).size(); };
+  EXPECT_EQ(openErrors(), kUsbOpenTries);
   // Another change of the device set tries again and logs again, but tells the user nothing more.
   const auto before = openErrors();
-  usb::SetOtherDevices({{"", 0x046d, 0xc52b, "USB Receiver", ""}});
-  ASSERT_TRUE(WaitUntil([&] { return rig.form.DevListBox->count() == 2; }, 2000));
+  usb::SetOtherDevices({{"", 0x046d, 0xc52b, "USB Receiver", "", 0, {}}});
+  ASSERT_TRUE(WaitUntil([&] { return f.DevListBox->count() == 2; }, kLimitMs));
   EXPECT_GT(openErrors(), before);
   EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
   // With the rule in place, the next plug-in takes it.
   usb::RefuseOpen(false);
   usb::Plug(false);
-  ASSERT_TRUE(WaitUntil([&] { return rig.form.DevListBox->count() == 1; }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return f.DevListBox->count() == 1; }, kLimitMs));
   usb::Plug(true);
-  EXPECT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse(); }, 2000));
+  EXPECT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse(); }, kLimitMs));
+  EXPECT_FALSE(f.GroupBox2->RzComboBox1->isEnabled());
+}
+
+// The first open of a new node can come before udev has given this user access, or another program can hold the
+// unit: the program tries again for a while, and says what stands in the way.
+TEST_F(UsbTest, AnOpenThatFailsIsTriedAgainAndAFailureThatLastsIsToldByItsKind) {
+  const struct {
+    const char* what;
+    int failures;
+    int error;
+    bool taken;
+    QString (*message)(const QString& path);
+  } cases[] = {
+      {"the access rule comes a moment late", 1, EACCES, true, nullptr},
+      {"another program holds the unit", 1000, EBUSY, false,
+       [](const QString& path) {
+         return Ui(Texts().UsbOpenBusy).arg(path, QStringLiteral("Device or resource busy (16)"));
+       }},
+      {"an error of the device", 1000, EIO, false,
+       [](const QString& path) {
+         return Ui(Texts().UsbOpenFailed).arg(path, QStringLiteral("Input/output error (5)"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb::Reset(1);
+    usb::FailNextOpens(c.failures, c.error);
+    usb::Plug(true);
+    rig_ = std::make_unique<Rig>(QStringList{});
+    Rig& rig = *rig_;
+    TForm1& f = rig.form;
+    const QString path = QString::fromLatin1(usb::ProcessorPath());
+    if (c.message) rig.dialogs.ExpectMessage(c.message(path));
+    ASSERT_TRUE(WaitUntil([&] { return c.taken ? rig.app.backend.UsbInUse() : !rig.dialogs.Pending(); }, kLimitMs));
+    EXPECT_EQ(rig.app.backend.UsbInUse(), c.taken);
+    EXPECT_EQ(f.GroupBox2->RzComboBox1->isEnabled(), !c.taken);
+    EXPECT_EQ(f.GroupBox2->RzComboBox6->isEnabled(), !c.taken);
+    EXPECT_EQ(History(f).filter(QStringLiteral("OPEN ERROR")).size(), c.taken ? 1 : kUsbOpenTries);
+    if (c.taken) {
+      ConnectOverUsb(rig);
+    }
+    rig_.reset();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <span>
@@ -16,12 +17,12 @@ namespace k7310::test {
 
 inline UsbDeviceInfo ProcessorDevice(std::string path = "hid:processor") {
   return {.path = std::move(path), .vendorId = kUsbVendorId, .productId = kUsbProductId, .product = kUsbProduct,
-          .serial = kUsbSerial};
+          .serial = kUsbSerial, .interfaceNumber = 0, .node = {}};
 }
 inline UsbDeviceInfo OtherDevice(std::string path, std::string product, std::uint16_t vid = 0x046D,
                                  std::uint16_t pid = 0xC077, std::string serial = {}) {
   return {.path = std::move(path), .vendorId = vid, .productId = pid, .product = std::move(product),
-          .serial = std::move(serial)};
+          .serial = std::move(serial), .interfaceNumber = 0, .node = {}};
 }
 
 class FakeUsbPlatform : public UsbPlatform {
@@ -30,7 +31,12 @@ class FakeUsbPlatform : public UsbPlatform {
   bool Open(const std::string& path, UsbError& error) override {
     opens.push_back(path);
     if (refuseOpen) {
-      error = {13, "Permission denied"};
+      error = {EACCES, "Permission denied"};
+      return false;
+    }
+    if (!openErrors.empty()) {
+      error = openErrors.front();
+      openErrors.pop_front();
       return false;
     }
     open_ = path;
@@ -60,11 +66,12 @@ class FakeUsbPlatform : public UsbPlatform {
     return true;
   }
 
-  // The machine's device set becomes `now`: arrivals and removals by path, reported in one change.
+  // The machine's device set becomes `now`: arrivals and removals by every field (a device with a new node is
+  // removed and arrives again), reported in one change.
   void SetDevices(const std::vector<UsbDeviceInfo>& now) {
     std::vector<UsbDeviceInfo> arrived, removed;
     auto has = [](const std::vector<UsbDeviceInfo>& set, const UsbDeviceInfo& d) {
-      return std::any_of(set.begin(), set.end(), [&](const UsbDeviceInfo& x) { return x.path == d.path; });
+      return std::find(set.begin(), set.end(), d) != set.end();
     };
     for (const UsbDeviceInfo& d : now)
       if (!has(present_, d)) arrived.push_back(d);
@@ -82,7 +89,8 @@ class FakeUsbPlatform : public UsbPlatform {
   void FailRead(const UsbError& error) { emit ReadFailed(error); }
 
   int starts = 0;
-  bool refuseOpen = false;
+  bool refuseOpen = false;                  // every open fails with EACCES
+  std::deque<UsbError> openErrors;           // then the next opens fail with these, one each
   // The results of the next writes, one each: an error, or nothing for success. Writes succeed once it is empty.
   std::deque<std::optional<UsbError>> writeResults;
   std::vector<std::string> opens;

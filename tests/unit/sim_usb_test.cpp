@@ -39,7 +39,8 @@ std::vector<UsbDeviceInfo> List(unsigned short vendorId = 0, unsigned short prod
   std::vector<UsbDeviceInfo> list;
   hid_device_info* all = hid_enumerate(vendorId, productId);
   for (const hid_device_info* d = all; d; d = d->next)
-    list.push_back({d->path, d->vendor_id, d->product_id, Narrow(d->product_string), Narrow(d->serial_number)});
+    list.push_back({d->path, d->vendor_id, d->product_id, Narrow(d->product_string), Narrow(d->serial_number),
+                    d->interface_number, {}});
   hid_free_enumeration(all);
   return list;
 }
@@ -119,7 +120,7 @@ class SimUsb : public ::testing::Test {
   }
 
   hid_device* Open() {
-    hid_device* d = hid_open_path(usb::kProcessorPath);
+    hid_device* d = hid_open_path(usb::ProcessorPath());
     EXPECT_NE(d, nullptr) << Narrow(hid_error(nullptr));
     if (d) open_.push_back(d);
     return d;
@@ -135,12 +136,12 @@ class SimUsb : public ::testing::Test {
 };
 
 TEST_F(SimUsb, TheDeviceListHasTheProcessorFirstThenTheOtherDevices) {
-  usb::SetOtherDevices({{"", 0x046D, 0xC52B, "USB Receiver", ""},
-                        {"hid:look-alike", kUsbVendorId, kUsbProductId, kUsbProduct, "0000003"},
-                        {"", kUsbVendorId, kUsbProductId, "", ""}});
+  usb::SetOtherDevices({{"", 0x046D, 0xC52B, "USB Receiver", "", 0, {}},
+                        {"hid:look-alike", kUsbVendorId, kUsbProductId, kUsbProduct, "0000003", 0, {}},
+                        {"", kUsbVendorId, kUsbProductId, "", "", 0, {}}});
   hid_device_info* all = hid_enumerate(0, 0);
   ASSERT_NE(all, nullptr);
-  EXPECT_STREQ(all->path, usb::kProcessorPath);
+  EXPECT_STREQ(all->path, usb::ProcessorPath());
   EXPECT_EQ(all->vendor_id, 0x0483);
   EXPECT_EQ(all->product_id, 0x5750);
   EXPECT_EQ(Narrow(all->product_string), "DEVADUVORARAZ01");
@@ -157,7 +158,7 @@ TEST_F(SimUsb, TheDeviceListHasTheProcessorFirstThenTheOtherDevices) {
 
   // The others are listed but belong to someone else.
   for (const UsbDeviceInfo& d : List()) {
-    if (d.path == usb::kProcessorPath) continue;
+    if (d.path == usb::ProcessorPath()) continue;
     errno = 0;
     EXPECT_EQ(hid_open_path(d.path.c_str()), nullptr) << d.path;
     EXPECT_EQ(errno, EACCES) << d.path;
@@ -171,7 +172,7 @@ TEST_F(SimUsb, TheDeviceListHasTheProcessorFirstThenTheOtherDevices) {
   EXPECT_EQ(Narrow(text.data()), "DEVADUVORARAZ01");
   ASSERT_EQ(hid_get_serial_number_string(dev, text.data(), text.size()), 0);
   EXPECT_EQ(Narrow(text.data()), "0000002");
-  EXPECT_STREQ(hid_get_device_info(dev)->path, usb::kProcessorPath);
+  EXPECT_STREQ(hid_get_device_info(dev)->path, usb::ProcessorPath());
   EXPECT_EQ(hid_open(kUsbVendorId, kUsbProductId, L"0000009"), nullptr);
 
   usb::Plug(false);
@@ -270,8 +271,8 @@ TEST_F(SimUsb, RefusedOpensSetErrnoAndTheMessage) {
     const char* path;
     int error;
   } cases[] = {
-      {"no permission", [] { usb::RefuseOpen(true); }, usb::kProcessorPath, EACCES},
-      {"pulled out", [] { usb::Plug(false); }, usb::kProcessorPath, ENOENT},
+      {"no permission", [] { usb::RefuseOpen(true); }, usb::ProcessorPath(), EACCES},
+      {"pulled out", [] { usb::Plug(false); }, usb::ProcessorPath(), ENOENT},
       {"no such device", [] {}, "sim-usb:nothing", ENOENT},
   };
   for (const auto& c : cases) {
@@ -356,7 +357,7 @@ TEST_F(SimUsb, AReaderBlockedInAnotherThreadWakesWhenTheDeviceGoes) {
     SCOPED_TRACE(c.what);
     usb::Reset(1);
     usb::Plug(true);
-    hid_device* dev = hid_open_path(usb::kProcessorPath);
+    hid_device* dev = hid_open_path(usb::ProcessorPath());
     ASSERT_NE(dev, nullptr);
     int result = 0;
     int error = 0;
@@ -376,8 +377,10 @@ TEST_F(SimUsb, AReaderBlockedInAnotherThreadWakesWhenTheDeviceGoes) {
     EXPECT_EQ(usb::WaitingReads(), 0);
     if (c.error == EBADF) {
       EXPECT_EQ(usb::OpenHandles(), handles - 1);  // freed by the woken read
+      EXPECT_EQ(usb::OverlappingCalls(), 1) << "a close under a read is caught";
       continue;
     }
+    EXPECT_EQ(usb::OverlappingCalls(), 0);
     // The handle stays dead after the device comes back; a new one works.
     usb::Plug(true);
     std::array<std::uint8_t, 64> buf{};
@@ -392,6 +395,35 @@ TEST_F(SimUsb, AReaderBlockedInAnotherThreadWakesWhenTheDeviceGoes) {
     ASSERT_EQ(Send(fresh, QueryStatus(0)), 65);
     EXPECT_EQ(ReadReply(fresh).hex.size(), 40u);
   }
+}
+
+// The real library frees a per-handle error text inside every call, so a second call on a handle while a read waits
+// on it is caught: it fails with EBUSY and is counted, and takes nothing from the unit.
+TEST_F(SimUsb, ACallOnAHandleWhileAnotherWaitsOnItIsCaught) {
+  hid_device* dev = Open();
+  ASSERT_NE(dev, nullptr);
+  std::thread reader([&] {
+    std::array<std::uint8_t, 64> buf{};
+    hid_read_timeout(dev, buf.data(), buf.size(), -1);
+  });
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (usb::WaitingReads() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(usb::WaitingReads(), 1);
+  errno = 0;
+  EXPECT_EQ(Send(dev, QueryStatus(0)), -1);
+  EXPECT_EQ(errno, EBUSY);
+  std::array<wchar_t, 32> text{};
+  EXPECT_EQ(hid_get_product_string(dev, text.data(), text.size()), -1);
+  EXPECT_EQ(usb::OverlappingCalls(), 2);
+  EXPECT_TRUE(usb::WrittenReports().empty());
+  usb::Plug(false);  // wakes the reader
+  reader.join();
+  // One call at a time is fine again.
+  usb::Plug(true);
+  hid_device* fresh = Open();
+  ASSERT_EQ(Send(fresh, QueryStatus(0)), 65);
+  EXPECT_EQ(ReadReply(fresh).hex.size(), 40u);
+  EXPECT_EQ(usb::OverlappingCalls(), 2);
 }
 
 // The unit's USB side on its own clock: replies leave one report a millisecond, and an upload header whose body

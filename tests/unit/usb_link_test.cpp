@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 
 #include "tests/support/backend_probe.h"
 #include "link/device_backend.h"
@@ -14,6 +16,7 @@
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"
+#include "tests/support/sim_process.h"
 #include "tests/unit/protocol_fixtures.h"
 
 #ifdef QT_WIDGETS_LIB
@@ -30,6 +33,8 @@ QCoreApplication& App() {
   static QCoreApplication app(argc, argv);
   return app;
 }
+
+constexpr int kLimitMs = 20000;
 
 const UsbDeviceInfo kMouse = test::OtherDevice("hid:mouse", "USB Optical Mouse");
 const UsbDeviceInfo kKeyboard = test::OtherDevice("hid:keyboard", "Keyboard", 0x413C, 0x2113, "K1");
@@ -64,9 +69,9 @@ Bytes ReportData(const UsbReport& r, std::size_t from, std::size_t to) {
 
 TEST(UsbDeviceList, OnlyTheDeviceNamedAsTheProcessorIsTaken) {
   App();
-  const UsbDeviceInfo otherSerial{"hid:b", kUsbVendorId, kUsbProductId, kUsbProduct, "0000003"};
-  const UsbDeviceInfo noProduct{"hid:c", kUsbVendorId, kUsbProductId, "", kUsbSerial};
-  const UsbDeviceInfo bare{"hid:d", 0x0ABC, 0xBEEF, "", ""};
+  const UsbDeviceInfo otherSerial{"hid:b", kUsbVendorId, kUsbProductId, kUsbProduct, "0000003", 0, {}};
+  const UsbDeviceInfo noProduct{"hid:c", kUsbVendorId, kUsbProductId, "", kUsbSerial, 0, {}};
+  const UsbDeviceInfo bare{"hid:d", 0x0ABC, 0xBEEF, "", "", 0, {}};
   const struct {
     const char* what;
     std::vector<UsbDeviceInfo> devices;
@@ -135,6 +140,47 @@ TEST(UsbDeviceList, ArrivalRemovalAndChangeKeepTheirOrderAndTheHandle) {
   platform.SetDevices({kKeyboard, test::ProcessorDevice("hid:again")});
   EXPECT_EQ(platform.opens.back(), "hid:again");
   EXPECT_TRUE(usb.UseHid());
+}
+
+TEST(UsbDeviceList, AFailedOpenIsTriedAgainForAWhileThenToldWithItsError) {
+  App();
+  const auto fails = [](int n, UsbError e) { return std::deque<UsbError>(static_cast<std::size_t>(n), e); };
+  const UsbError denied{EACCES, "Permission denied"};
+  const UsbError busy{EBUSY, "Device or resource busy"};
+  const struct {
+    const char* what;
+    std::deque<UsbError> errors;  // of the opens, one each; the opens after them succeed
+    bool unplugAfterFirst;
+    std::size_t opens;
+    bool taken;
+    std::vector<int> told;
+  } cases[] = {
+      {"the access rule comes a moment late", fails(1, denied), false, 2, true, {}},
+      {"denied at every try", fails(kUsbOpenTries, denied), false, kUsbOpenTries, false, {EACCES}},
+      {"held by another program", fails(kUsbOpenTries, busy), false, kUsbOpenTries, false, {EBUSY}},
+      {"pulled out while tried", fails(1, denied), true, 1, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeUsbPlatform platform;
+    UsbLink usb(platform);
+    std::vector<int> told;
+    int taken = 0;
+    QObject::connect(&usb, &UsbLink::OpenFailed, [&](const QString&, const UsbError& e) { told.push_back(e.code); });
+    QObject::connect(&usb, &UsbLink::ProcessorTaken, [&] { ++taken; });
+    platform.openErrors = c.errors;
+    platform.SetDevices({kProcessor});
+    EXPECT_FALSE(usb.UseHid()) << "the first open failed";
+    if (c.unplugAfterFirst) platform.SetDevices({});
+    // The tries are spread over about two seconds on the owner's timer.
+    if (!c.unplugAfterFirst)
+      EXPECT_TRUE(test::WaitUntil([&] { return usb.UseHid() || !told.empty(); }, kLimitMs));
+    EXPECT_FALSE(usb.RetryPending());
+    EXPECT_EQ(platform.opens.size(), c.opens);
+    EXPECT_EQ(usb.UseHid(), c.taken);
+    EXPECT_EQ(taken, c.taken ? 1 : 0);
+    EXPECT_EQ(told, c.told);
+  }
 }
 
 // --- Under the backend -----------------------------------------------------------------------------------------
@@ -336,22 +382,47 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
   EXPECT_EQ(serial.written.back(), ToHexText(body));
 }
 
-TEST_F(UsbBackend, ARefusedOpenIsLoggedEachTimeAndToldOnce) {
-  std::vector<std::string> refused;
-  QObject::connect(&usb, &UsbLink::OpenRefused,
-                   [&](const QString& path, const UsbError& e) { refused.push_back(path.toStdString() + " " + e.message); });
+TEST_F(UsbBackend, AnOpenNeverAllowedIsToldOnceLoggedEachTimeAndLeavesTheSerialPort) {
+  std::vector<std::string> failed;
+  QObject::connect(&usb, &UsbLink::OpenFailed,
+                   [&](const QString& path, const UsbError& e) {
+                     failed.push_back(path.toStdString() + " " + e.message);
+                   });
   platform.refuseOpen = true;
   platform.SetDevices({kProcessor});
-  EXPECT_GE(Count("OPEN ERROR: Permission denied (D)"), 1u);
   EXPECT_EQ(usb.HidListIndex(), 0);
   EXPECT_FALSE(usb.UseHid());
-  const std::size_t errors = Count("OPEN ERROR: ");
+  ASSERT_TRUE(test::WaitUntil([&] { return !failed.empty(); }, kLimitMs));
+  EXPECT_EQ(platform.opens.size(), static_cast<std::size_t>(kUsbOpenTries));
+  EXPECT_EQ(Count("OPEN ERROR: Permission denied (D)"), static_cast<std::size_t>(kUsbOpenTries));
+  // A later change tries once more and logs it, but tells nothing more.
   platform.SetDevices({kProcessor, kMouse});
-  EXPECT_EQ(Count("OPEN ERROR: "), errors + 1);
-  EXPECT_EQ(refused, std::vector<std::string>{"hid:processor Permission denied"});
+  EXPECT_EQ(Count("OPEN ERROR: "), kUsbOpenTries + 1u);
+  EXPECT_EQ(failed, std::vector<std::string>{"hid:processor Permission denied"});
   // The connect goes to the serial port.
   Connect();
   EXPECT_EQ(serial.opened.size(), 1u);
+}
+
+TEST_F(UsbBackend, PulledOutAndPluggedInAgainBetweenTwoLooksItEndsTheLinkAndIsOpenedAnew) {
+  std::vector<std::string> order;
+  QObject::connect(&usb, &UsbLink::History, [&](const QString& line) { order.push_back(line.toStdString()); });
+  platform.SetDevices({kMouse, kProcessor});
+  Connect();
+  UsbDeviceInfo again = kProcessor;
+  again.node = "new node";  // same path, serial number and interface
+  order.clear();
+  platform.SetDevices({kMouse, again});
+  EXPECT_EQ(order, (std::vector<std::string>{"Removal of DEVADUVORARAZ01 (Serial=0000002)",
+                                             "Arrival of DEVADUVORARAZ01 (Serial=0000002)"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"ended: removed connected", "disconnecting", "disconnected",
+                                           "processor removed"}));
+  // The dead handle went and a new one was opened.
+  EXPECT_EQ(platform.closes, std::vector<std::string>{kProcessor.path});
+  EXPECT_EQ(platform.opens, (std::vector<std::string>{kProcessor.path, kProcessor.path}));
+  EXPECT_TRUE(backend.UsbInUse());
+  Connect();
+  EXPECT_EQ(ReportData(platform.written.back(), 1, 13), QueryCurrentBlock(0));
 }
 
 TEST_F(UsbBackend, TheUsbLinkIsHeldWhileTheSerialLinkIsOpenOrASearchRuns) {

@@ -1,7 +1,9 @@
 // The HID library platform against the simulated USB library: the devices present at the start reach the owner
 // from its event loop, plugging and unplugging is noticed, input reports and read errors arrive on the owner's
-// thread, a close joins the reader before the device is closed, every thread ends with the platform, and errors
-// carry the system's error number. Waits have generous limits; nothing here times the platform.
+// thread, a close joins the reader before the device is closed, every thread ends with the platform, errors carry
+// the system's error number, a report cut short is an error, a unit pulled out and plugged in again between two
+// looks is noticed, and no two calls on the opened device ever overlap (the simulated library counts them). Waits
+// are on conditions with generous limits; nothing here times the platform.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -43,7 +46,7 @@ int ThreadCount() {
 
 bool OnOwnerThread() { return QThread::currentThread() == App().thread(); }
 
-const UsbDeviceInfo kMouse{"sim-usb:mouse", 0x046D, 0xC077, "USB Optical Mouse", ""};
+const UsbDeviceInfo kMouse{"sim-usb:mouse", 0x046D, 0xC077, "USB Optical Mouse", "", 0, {}};
 
 // What the platform told, in order, and whether each signal came on the owner's thread.
 struct Recorder {
@@ -52,8 +55,8 @@ struct Recorder {
                      [this](const std::vector<UsbDeviceInfo>& a, const std::vector<UsbDeviceInfo>& r,
                             const std::vector<UsbDeviceInfo>& present) {
                        onOwner = onOwner && OnOwnerThread();
-                       for (const auto& d : a) log.push_back("arrived " + d.path);
                        for (const auto& d : r) log.push_back("removed " + d.path);
+                       for (const auto& d : a) log.push_back("arrived " + d.path);
                        last = present;
                        ++changes;
                      });
@@ -82,7 +85,17 @@ class Platform : public ::testing::Test {
     App();
     usb::Reset(1);
   }
+  void TearDown() override { EXPECT_EQ(usb::OverlappingCalls(), 0) << "two calls on one device handle overlapped"; }
 };
+
+// Sleeps (without the event loop) until pred holds; false after a generous time.
+bool SleepUntil(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (!pred())
+    if (std::chrono::steady_clock::now() > end) return false;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return true;
+}
 
 TEST_F(Platform, DevicesPresentAtTheStartArriveFromTheEventLoopBeforeAnyTimer) {
   usb::Plug(true);
@@ -99,7 +112,8 @@ TEST_F(Platform, DevicesPresentAtTheStartArriveFromTheEventLoopBeforeAnyTimer) {
   EXPECT_EQ(rec.changes, 0);  // not inside Start
   ASSERT_TRUE(test::WaitUntil([&] { return order.size() >= 2; }, kLimitMs));
   EXPECT_EQ(order, (std::vector<std::string>{"processor taken", "timer"}));
-  EXPECT_EQ(rec.log, (std::vector<std::string>{std::string("arrived ") + usb::kProcessorPath, "arrived sim-usb:mouse"}));
+  EXPECT_EQ(rec.log,
+            (std::vector<std::string>{std::string("arrived ") + usb::ProcessorPath(), "arrived sim-usb:mouse"}));
   EXPECT_EQ(link.DeviceNames(), (std::vector<std::string>{kUsbProcessorName, "USB Optical Mouse"}));
   EXPECT_EQ(usb::OpenHandles(), 1);
   EXPECT_TRUE(rec.onOwner);
@@ -115,17 +129,19 @@ TEST_F(Platform, PlugAndUnplugAreNoticedAndTheReadersEnd) {
     EXPECT_TRUE(rec.last.empty());
 
     usb::Plug(true);
-    ASSERT_TRUE(test::WaitUntil([&] { return rec.Saw(std::string("arrived ") + usb::kProcessorPath); }, kLimitMs));
+    ASSERT_TRUE(test::WaitUntil([&] { return rec.Saw(std::string("arrived ") + usb::ProcessorPath()); }, kLimitMs));
     UsbError error;
-    ASSERT_TRUE(platform.Open(usb::kProcessorPath, error)) << error.message;
+    ASSERT_TRUE(platform.Open(usb::ProcessorPath(), error)) << error.message;
     EXPECT_TRUE(platform.IsOpen());
     EXPECT_EQ(ThreadCount(), threadsBefore + 2);  // the watcher and the reader
 
     usb::Plug(false);
-    ASSERT_TRUE(test::WaitUntil([&] { return rec.Saw(std::string("removed ") + usb::kProcessorPath); }, kLimitMs));
+    ASSERT_TRUE(test::WaitUntil([&] { return rec.Saw(std::string("removed ") + usb::ProcessorPath()); }, kLimitMs));
     // The reader of the dead handle fails again and again, and tells it once.
     ASSERT_TRUE(test::WaitUntil([&] { return !rec.readErrors.empty(); }, kLimitMs));
-    test::Pump(600);
+    const int reads = usb::Counts().reads;
+    ASSERT_TRUE(test::WaitUntil([&] { return usb::Counts().reads >= reads + 3; }, kLimitMs)) << "reads go on";
+    QCoreApplication::processEvents();  // whatever the failed reads posted
     ASSERT_EQ(rec.readErrors.size(), 1u);
     EXPECT_EQ(rec.readErrors[0].code, ENODEV);
     EXPECT_EQ(rec.readErrors[0].message, std::strerror(ENODEV));
@@ -141,13 +157,40 @@ TEST_F(Platform, PlugAndUnplugAreNoticedAndTheReadersEnd) {
   EXPECT_TRUE(test::WaitUntil([&] { return ThreadCount() == threadsBefore; }, kLimitMs));
 }
 
+TEST_F(Platform, AUnitPulledOutAndPluggedInAgainBetweenTwoLooksIsRemovedThenArrives) {
+  usb::Plug(true);
+  HidapiPlatform platform;
+  Recorder rec(platform);
+  platform.Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return rec.changes == 1; }, kLimitMs));
+  UsbError error;
+  ASSERT_TRUE(platform.Open(usb::ProcessorPath(), error)) << error.message;
+  const std::vector<UsbDeviceInfo> before = rec.last;
+  ASSERT_EQ(before.size(), 1u);
+
+  // Same path, serial number and interface; only the node is new. One change: the removal first.
+  usb::Replug();
+  ASSERT_TRUE(test::WaitUntil([&] { return rec.changes == 2; }, kLimitMs)) << "the new node was not noticed";
+  const std::string path = usb::ProcessorPath();
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"arrived " + path, "removed " + path, "arrived " + path}));
+  ASSERT_EQ(rec.last.size(), 1u);
+  EXPECT_EQ(rec.last[0].path, before[0].path);
+  EXPECT_NE(rec.last[0].node, before[0].node);
+
+  // Nothing more changes while it stays.
+  const int looks = usb::Counts().enumerations;
+  ASSERT_TRUE(test::WaitUntil([&] { return usb::Counts().enumerations >= looks + 2; }, kLimitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rec.changes, 2);
+}
+
 TEST_F(Platform, ReportsAndReadErrorsArriveOnTheOwnersThread) {
   usb::Plug(true);
   const int threadsBefore = ThreadCount();
   HidapiPlatform platform;
   Recorder rec(platform);
   UsbError error;
-  ASSERT_TRUE(platform.Open(usb::kProcessorPath, error)) << error.message;
+  ASSERT_TRUE(platform.Open(usb::ProcessorPath(), error)) << error.message;
 
   UsbReport report{};
   StageFrame(report, QueryStatus(0));
@@ -179,13 +222,23 @@ TEST_F(Platform, ReportsAndReadErrorsArriveOnTheOwnersThread) {
   EXPECT_EQ(rec.readErrors.size(), 1u);
   EXPECT_TRUE(rec.onOwner);
 
+  // Writes while the reader reads: every reply comes back whole (and no call overlaps a read: see TearDown).
+  rec.reports.clear();
+  constexpr int kQueries = 20;
+  for (int i = 0; i < kQueries; ++i) {
+    ASSERT_TRUE(platform.Write(report, error)) << i << ": " << error.message;
+    ASSERT_TRUE(test::WaitUntil([&] { return rec.reports.size() >= 2u * (i + 1); }, kLimitMs)) << i;
+  }
+  EXPECT_EQ(rec.reports.size(), 2u * kQueries);
+
   // Reports still on their way when the device closes are dropped.
   // (The owner sleeps without its event loop, so the reader's reports wait in the queue.)
   const std::size_t seen = rec.reports.size();
+  const int taken = usb::Counts().reportsRead;
   ASSERT_TRUE(platform.Write(report, error));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(SleepUntil([&] { return usb::Counts().reportsRead >= taken + 2; })) << "the reader took the reply";
   platform.Close();
-  test::Pump(200);
+  QCoreApplication::processEvents();
   EXPECT_EQ(rec.reports.size(), seen);
   EXPECT_TRUE(test::WaitUntil([&] { return ThreadCount() == threadsBefore; }, kLimitMs));
 }
@@ -195,19 +248,36 @@ TEST_F(Platform, OpenAndWriteErrorsCarryTheErrorNumber) {
   HidapiPlatform platform;
   UsbError error;
   usb::RefuseOpen(true);
-  EXPECT_FALSE(platform.Open(usb::kProcessorPath, error));
+  EXPECT_FALSE(platform.Open(usb::ProcessorPath(), error));
   EXPECT_EQ(error.code, EACCES);
   EXPECT_EQ(error.message, std::strerror(EACCES));
   usb::RefuseOpen(false);
-  ASSERT_TRUE(platform.Open(usb::kProcessorPath, error)) << error.message;
+  ASSERT_TRUE(platform.Open(usb::ProcessorPath(), error)) << error.message;
 
   UsbReport report{};
   StageFrame(report, QueryStatus(0));
-  usb::FailNextWrites(1, EPIPE);
-  EXPECT_FALSE(platform.Write(report, error));
-  EXPECT_EQ(error.code, EPIPE);
-  EXPECT_EQ(error.message, std::strerror(EPIPE));
-  EXPECT_TRUE(platform.Write(report, error));
+  // A write that fails, and writes cut short: the unit got no whole report.
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"stalled", [] { usb::FailNextWrites(1, EPIPE); }, EPIPE, std::strerror(EPIPE)},
+      {"cut after 12 bytes", [] { usb::CutNextWrites(1, 12); }, EIO,
+       std::string(std::strerror(EIO)) + ": 12 of 65 bytes written"},
+      {"nothing written", [] { usb::CutNextWrites(1, 0); }, EIO,
+       std::string(std::strerror(EIO)) + ": 0 of 65 bytes written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    error = {};
+    EXPECT_FALSE(platform.Write(report, error));
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_TRUE(platform.Write(report, error)) << error.message;
+  }
 
   usb::Plug(false);
   EXPECT_FALSE(platform.Write(report, error));
