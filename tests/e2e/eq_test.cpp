@@ -2,6 +2,7 @@
 // follow it, and a unit whose active group has a shaped band shows that curve right after connecting.
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
+#include "tests/support/wire_frames.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,7 +68,9 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   EXPECT_TRUE(CurveLeavesZeroAt(graph->Canvas(), rig.app.eq.curves.BandMarker[2].x + 12));
 
   // On the wire: the band's frames through its slot, far fewer than the moves, the last one for the final place.
-  const std::string last = ToHexText(WriteEqBand(m, 0, 2));
+  // High band 3: Area 0, Record 5; the dragged frequency and gain, type PEQ, shelf gain 0 dB (120), Q index 4.
+  const std::string last = wire::Frame(
+      0, wire::kWrite, 0, 0, 5, wire::EqBandRecord(GraphXToFreqIndex(end.x()), 0, GraphYToGainIndex(end.y()), 120, 4));
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
@@ -110,7 +113,9 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   const ParameterModel& m = rig.app.backend.Session().model;
   EXPECT_EQ(m.EqFreqIndex[0], 136);
   EXPECT_EQ(m.EqPeakGainIndex[0], 0);
-  const std::string last = ToHexText(WriteEqBand(m, 0, 0));
+  // High band 1: Area 0, Record 3; 1000 Hz is index 136 (88), gain -24 dB index 0, shelf 0 dB (78), Q index 4.
+  const std::string last = "A5A5A500A10000030008" "8800000078000400" "5EAA";
+  EXPECT_EQ(last, wire::EqBandWrite(m, 0, 0));
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
@@ -123,7 +128,6 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   // The frequency commit and the gain commit; the scan may take the slot before the second, or carry both in one.
   EXPECT_GE(bandFrames, 1);
   EXPECT_LE(bandFrames, 2);
-  EXPECT_EQ(last.substr(20, 2), "88");  // frequency index 136
 }
 
 }  // namespace
