@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "protocol/catalogue.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310::test {
 namespace {
@@ -57,17 +58,15 @@ TEST(FullSearch, FindsTheUnitsAndCancelStopsIt) {
   rx.erase(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(before));
   ASSERT_GE(rx.size() + 1, probes.size());
   ASSERT_LE(rx.size(), probes.size());
-  for (std::size_t j = 0; j < rx.size(); ++j) EXPECT_EQ(rx[j].hex, ToHexText(QueryStatus(static_cast<std::uint8_t>(j))));
+  for (std::size_t j = 0; j < rx.size(); ++j) EXPECT_EQ(rx[j].hex, wire::StatusQuery(static_cast<int>(j)));
   Pump(400);
   EXPECT_EQ(sim.Received().size(), before + rx.size());
 
-  // Units 1 and 3 answered. An answer counts for the index probed last: in time, that is its own probe; on a
-  // machine so loaded that it came after the next probe had left, the next one. The listing shows the credits.
-  ASSERT_EQ(credited.size(), 2u);
-  EXPECT_TRUE(credited[0] == 0 || credited[0] == 1) << credited[0];
-  EXPECT_TRUE(credited[1] == 2 || credited[1] == 3) << credited[1];
+  // Units 1 and 3 answered, each within the 100 ms before the next probe (the reply is on the line some 30 ms after
+  // the probe): the listing names exactly the IDs the simulator was started with.
+  EXPECT_EQ(credited, (std::vector<int>{0, 2}));
   EXPECT_EQ(rig.form.RzGroupBox2->Memo1->toPlainText(),
-            QStringLiteral("COM%1--Device ID%2 , COM%1--Device ID%3 , ").arg(port).arg(credited[0] + 1).arg(credited[1] + 1));
+            QStringLiteral("COM%1--Device ID1 , COM%1--Device ID3 , ").arg(port));
 }
 
 TEST(FullSearch, RefusedWhileLinked) {
