@@ -9,6 +9,7 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/fake_usb_platform.h"
 #include "tests/support/sim_process.h"
 #include "tests/unit/protocol_fixtures.h"
 
@@ -171,6 +172,74 @@ TEST_F(Backend, FailedOpenLeavesPortNumberZero) {
   EXPECT_FALSE(backend.OpenForConnect());
   EXPECT_EQ(backend.Ports().PortNumber, kPortNotFound);
   EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
+}
+
+// The order the window relies on: for NoAnswer and PortGone, LinkEnded comes after the disconnect's signals (and
+// after the state change of a full disconnect); for DeviceRemoved it comes first, so that the warning shows before
+// the link is ended. One case per way a link ends by itself.
+TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
+  App();
+  enum class Way { Handshake, Poll, PortGone, PortGoneBeforeConnect, UsbRemoved };
+  const std::vector<std::string> fullThenNoAnswer = {"disconnecting full", "state disconnected", "disconnected full",
+                                                     "ended no-answer connected"};
+  const struct {
+    const char* what;
+    Way way;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"the handshake goes unanswered", Way::Handshake, fullThenNoAnswer},
+      {"the poll goes unanswered", Way::Poll, fullThenNoAnswer},
+      {"the port vanishes while connected", Way::PortGone,
+       {"disconnecting full", "state disconnected", "disconnected full", "ended port-gone connected"}},
+      {"the port vanishes before the connect went through", Way::PortGoneBeforeConnect,
+       {"disconnecting part", "disconnected part", "ended port-gone"}},
+      {"the USB processor is unplugged", Way::UsbRemoved,
+       {"ended device-removed connected", "disconnecting full", "state disconnected", "disconnected full"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeLink link;
+    test::FakeUsbPlatform platform;
+    UsbLink usb(platform);
+    DeviceBackend backend;
+    backend.SetSerialLink(&link);
+    backend.SetUsbLink(&usb);
+    backend.Ports().source = [] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; };
+    backend.Ports().present = [](const QString&) { return true; };
+    backend.Start();
+    if (c.way == Way::UsbRemoved) {
+      platform.SetDevices({test::ProcessorDevice()});
+      ASSERT_TRUE(backend.UsbInUse());
+    }
+    std::vector<std::string> events;
+    QObject::connect(&backend, &DeviceBackend::Disconnecting,
+                     [&](bool full) { events.push_back(full ? "disconnecting full" : "disconnecting part"); });
+    QObject::connect(&backend, &DeviceBackend::Disconnected,
+                     [&](bool full) { events.push_back(full ? "disconnected full" : "disconnected part"); });
+    QObject::connect(&backend, &DeviceBackend::StateChanged, [&](ConnectionState s) {
+      if (s == ConnectionState::Disconnected) events.push_back("state disconnected");
+    });
+    QObject::connect(&backend, &DeviceBackend::LinkEnded, [&](LinkEnd why, bool was) {
+      const char* name = why == LinkEnd::NoAnswer ? "no-answer" : why == LinkEnd::PortGone ? "port-gone" : "device-removed";
+      events.push_back(std::string("ended ") + name + (was ? " connected" : ""));
+    });
+
+    ASSERT_TRUE(backend.OpenForConnect());
+    if (c.way != Way::PortGoneBeforeConnect) {
+      backend.StartHandshake();
+      backend.MarkConnected();
+    }
+    if (c.way == Way::Poll) {
+      link.Feed(test::NeutralBlockText());
+      link.Feed(NamesReplyText());
+      ASSERT_EQ(backend.State(), ConnectionState::Connected);
+    }
+    if (c.way == Way::PortGone || c.way == Way::PortGoneBeforeConnect) link.Vanish();
+    if (c.way == Way::UsbRemoved) platform.SetDevices({});
+    ASSERT_TRUE(test::WaitUntil([&] { return events.size() >= c.order.size(); }, 15000)) << events.size();
+    EXPECT_EQ(events, c.order);
+    EXPECT_FALSE(backend.LinkOpen());
+  }
 }
 
 TEST(PortListNames, ShortNamesFitTheNarrowList) {
