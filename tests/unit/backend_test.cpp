@@ -242,6 +242,44 @@ TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
   }
 }
 
+// A list that comes back empty leaves the port numbers as they were, so the search matrix's rows keep their
+// ports; the entries and the choice follow the machine, and a connect then opens nothing. A port that comes back
+// keeps its number.
+TEST(PortListNumbers, AnEmptyListKeepsTheNumbersItHad) {
+  App();
+  test::FakeLink link;
+  DeviceBackend backend;
+  backend.SetSerialLink(&link);
+  QStringList now{QStringLiteral("/fake/ttyUSB0"), QStringLiteral("/fake/ttyUSB1")};
+  backend.Ports().source = [&] { return now; };
+  int changes = 0;
+  QObject::connect(&backend, &DeviceBackend::PortListChanged, [&] { ++changes; });
+  backend.Start();
+  const PortList& list = backend.Ports();
+  const std::vector<int> numbers = list.PortNumbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_GT(numbers[0], 0);
+  EXPECT_NE(numbers[0], numbers[1]);
+  EXPECT_EQ(list.Selected(), 1);
+
+  now.clear();
+  ASSERT_TRUE(test::WaitUntil([&] { return changes == 1; }, 15000));  // the upkeep timer reads the list anew
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(list.SelectedPath(), QString());
+  EXPECT_EQ(list.PortNumbers(), numbers);
+  EXPECT_EQ(list.PathOf(numbers[1]), QStringLiteral("/fake/ttyUSB1"));
+  EXPECT_FALSE(backend.OpenForConnect());
+  EXPECT_TRUE(link.opened.empty());
+  EXPECT_EQ(list.PortNumber, kPortNotFound);
+
+  now = {QStringLiteral("/fake/ttyUSB1")};
+  ASSERT_TRUE(test::WaitUntil([&] { return changes == 2; }, 15000));
+  EXPECT_EQ(list.PortNumbers(), std::vector<int>{numbers[1]});
+  ASSERT_TRUE(backend.OpenForConnect());
+  EXPECT_EQ(link.opened, std::vector<QString>{QStringLiteral("/fake/ttyUSB1")});
+}
+
 TEST(PortListNames, ShortNamesFitTheNarrowList) {
   const struct {
     const char* path;
