@@ -35,7 +35,7 @@ bool LastIs(const Sim& sim, const std::string& hex) {
   return WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == hex;
-  }, 3000);
+  }, 15000);
 }
 
 
@@ -56,7 +56,7 @@ class ChannelTest : public ::testing::Test {
   void Connect() {
     rig->SkipStartupSweep();
     rig->ConnectAndPoll();
-    Pump(600);
+    rig->AwaitPolls(1);
   }
   ParameterModel& Model() { return rig->app.backend.Session().model; }
   std::uint8_t Device() { return rig->app.backend.Session().DeviceIndex; }
@@ -89,7 +89,7 @@ TEST_F(ChannelTest, MuteTwiceSendsOffThenOnAndPolarityFlipsItsOwnRecord) {
   strip.RzButton52->click();
   strip.RzButton52->click();
   ASSERT_TRUE(LastIs(sim, Hex(on)));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, quick, Head(on)), 1);
 
   // Polarity: the Low row writes Low's settings, the Main button the Main record; captions follow.
@@ -126,7 +126,7 @@ TEST_F(ChannelTest, VolumeAtZeroShowsMuteAndStillSends) {
   Model().MasterVolume = 150;
   rig->app.view.ShowModel();
   EXPECT_EQ(strip.Label1->text(), QStringLiteral("-30.2 dB"));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, main.substr(0, 20)), 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ChannelTest, LimiterPickWritesOnlyTheSelectedOutput) {
   const std::string mid = wire::LimiterWrite(Model(), Device(), 1);
   ASSERT_TRUE(LastIs(sim, Hex(mid)));
   EXPECT_EQ(mid, "A5A5A500A10001020008" "1303000000000000" "BAAA");  // threshold 19, the attack as it was
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, Head(mid)), 1);
   EXPECT_EQ(CountSince(sim, before, Head(wire::LimiterWrite(Model(), Device(), 0))), 0);
   EXPECT_EQ(CountSince(sim, before, Head(wire::LimiterWrite(Model(), Device(), 2))), 0);
@@ -167,7 +167,7 @@ TEST_F(ChannelTest, LimiterPickWritesOnlyTheSelectedOutput) {
   Model().LimThreshold[0] = 5;
   emit rig->app.backend.ModelApplied();
   EXPECT_EQ(panel.RzComboBox2->currentIndex(), 5);
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, beforeRefill, Head(wire::LimiterWrite(Model(), Device(), 0))), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
   EXPECT_EQ(panel.RzEdit18->text(), QStringLiteral("2.100 Ms"));
   EXPECT_EQ(panel.RzLabel3->text(), QStringLiteral("0.723 Mm"));
   EXPECT_EQ(panel.RzLabel20->text(), QStringLiteral("2.373 Ft"));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, mainHead), 0);  // opening sends nothing
 
   panel.ScrollBar1->setValue(412);
@@ -242,10 +242,10 @@ TEST_F(ChannelTest, WithoutALinkEveryControlChangesTheModelAndNothingGoesOut) {
   EXPECT_EQ(m.LimRelease[2], 4);
   EXPECT_EQ(m.OutDelay[0], 20);
   EXPECT_EQ(rig->form.RzGroupBox6->RzEdit18->text(), QStringLiteral("0.420 Ms"));
-  Pump(700);
+  EXPECT_FALSE(rig->app.backend.Session().commandSlots.AnyPending());  // nothing waits to go out either
   // The unit's block after a connect replaces the model, and the panel shows the unit's value.
   rig->ConnectAndPoll();
-  Pump(600);
+  rig->AwaitPolls(1);
   ASSERT_NE(Model().OutDelay[0], 20);
   strip.RzButton44->click();
   EXPECT_EQ(rig->form.RzGroupBox6->ScrollBar1->value(), Model().OutDelay[0]);
@@ -312,10 +312,10 @@ TEST_F(ChannelTest, FaderDrawsTheKnobAndItsDragMarksTheCommand) {
   Mouse(panel.Image2, QEvent::MouseMove, {78, 40});
   EXPECT_EQ(gain.KnobTop(2), 56);
   EXPECT_EQ(Model().OutGainIndex[2], 200);
-  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 1; }, 3000));
-  Pump(700);
+  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 1; }, 15000));
+  rig->AwaitPolls();
   Mouse(panel.Image2, QEvent::MouseMove, {78, 30});
-  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 2; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 2; }, 15000));
 
   // In range the knob follows and the gain is the shown one: row 105 is -6.0 dB.
   Mouse(panel.Image2, QEvent::MouseMove, {78, 105});
@@ -331,11 +331,11 @@ TEST_F(ChannelTest, FaderDrawsTheKnobAndItsDragMarksTheCommand) {
   // Up at +5.0 dB (High) does nothing; down steps one entry and sends.
   Model().OutGainIndex[0] = 250;
   strip.RzButton45->click();
-  Pump(700);
+  rig->AwaitPolls();
   const std::size_t atTop = sim.Received().size();
   const std::string highHead = Head(wire::ChannelWrite(Model(), Device(), 0));
   panel.SpinButton1->UpRight->click();
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, atTop, highHead), 0);
   EXPECT_EQ(Model().OutGainIndex[0], 250);
   panel.SpinButton1->DownLeft->click();

@@ -32,7 +32,7 @@ TEST(DeviceId, AUnitAtTwoBecomesFiveAndAnswersThePollsThere) {
   rig.SkipStartupSweep();
   rig.ChooseDevice(2);
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
 
   QLineEdit* edit = rig.form.GroupBox2->RzEdit2;
@@ -49,14 +49,14 @@ TEST(DeviceId, AUnitAtTwoBecomesFiveAndAnswersThePollsThere) {
   // To index 1: the group the unit last loaded (1), its two settings as read (0, 0), the new ID 5, threshold 0.
   const std::string write = "A5A5A501A10021000008" "0100000500000000" "8DAA";
   EXPECT_EQ(write, wire::Frame(1, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 5, 0)));
-  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 3000)) << "no confirmation";
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 15000)) << "no confirmation";
 
   // The polls after the write go to index 4 and the unit answers them (the link stays up).
-  Pump(1500);
+  const std::string poll5 = "A5A5A504A2002B0000008DAA";
+  rig.AwaitPolls();
   const std::vector<std::string> sent = HexesSince(sim, before);
   const auto at = std::find(sent.begin(), sent.end(), write);
   ASSERT_NE(at, sent.end());
-  const std::string poll5 = "A5A5A504A2002B0000008DAA";
   EXPECT_GE(std::count(at, sent.end(), poll5), 2);
   EXPECT_EQ(std::count(at, sent.end(), std::string("A5A5A501A2002B00000088AA")), 0);
   EXPECT_TRUE(rig.Connected());
@@ -74,7 +74,7 @@ TEST(DeviceId, BadIdsAreRefusedAndTheEditRestored) {
   rig.SkipStartupSweep();
   rig.ChooseDevice(3);
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
   QLineEdit* edit = rig.form.GroupBox2->RzEdit2;
   for (const char* text : {"0", "256", ""}) {
@@ -84,7 +84,7 @@ TEST(DeviceId, BadIdsAreRefusedAndTheEditRestored) {
     EXPECT_FALSE(rig.dialogs.Pending()) << text;
     EXPECT_EQ(edit->text(), QStringLiteral("3")) << text;
   }
-  Pump(300);
+  rig.AwaitPolls();
   for (const std::string& hex : HexesSince(sim, before))
     EXPECT_FALSE(hex.substr(8, 2) == "A1" && hex.substr(12, 2) == "21") << "a settings write went out: " << hex;
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 2);
@@ -131,7 +131,7 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   TForm1& f = rig.form;
   const ParameterModel& m = rig.app.backend.Session().model;
 
@@ -228,7 +228,8 @@ TEST(DeviceSettings, BroadcastModeSendsNoThreshold) {
   rig.app.deviceSettings.RzComboBox9Change(10);
   EXPECT_EQ(rig.app.backend.Session().model.TempThreshold, 10);
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, kBroadcastIndex);
-  Pump(500);
+  // Nothing was queued for it (so nothing can go out later), and nothing went out.
+  EXPECT_FALSE(rig.app.backend.Session().commandSlots.IsPending(kDeviceSettingsSlot));
   for (const std::string& hex : HexesSince(sim, before))
     EXPECT_FALSE(hex.substr(8, 2) == "A1" && hex.substr(12, 2) == "21") << "a settings write went out: " << hex;
   rig.app.connection.Button3Click();

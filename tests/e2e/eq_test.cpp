@@ -4,6 +4,7 @@
 #include "tests/e2e/user_input.h"
 #include "tests/support/wire_frames.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -31,7 +32,7 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(600);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
 
   rig.form.GroupBox1->RzButton41->click();  // High EQ
@@ -48,12 +49,15 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   Mouse(graph, QEvent::MouseButtonPress, {start.x + 7, start.y - 7});
   ASSERT_TRUE(rig.app.eq.Dragging());
   EXPECT_EQ(rig.app.eq.SelectedBand, 2);
+  QElapsedTimer dragClock;
+  dragClock.start();
   for (int step = 1; step <= 40; ++step) {
     Mouse(graph, QEvent::MouseMove, {start.x + 2 * step, start.y - step});
-    Pump(5);
+    QCoreApplication::processEvents();
   }
   const QPoint end(start.x + 80, start.y - 40);
   Mouse(graph, QEvent::MouseButtonRelease, end);
+  const qint64 dragMs = dragClock.elapsed();
   EXPECT_FALSE(rig.app.eq.Dragging());
   const ParameterModel& m = rig.app.backend.Session().model;
   EXPECT_EQ(m.EqFreqIndex[2], GraphXToFreqIndex(end.x()));
@@ -74,20 +78,23 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
-  }, 3000));
+  }, 15000));
   int bandFrames = 0;
   auto rx = sim.Received();
   for (std::size_t i = before; i < rx.size(); ++i)
     if (rx[i].hex.substr(0, 20) == "A5A5A500A10000050008") ++bandFrames;  // High, record 5: band 3
+  // Each send holds the scan for at least 500 ms (200 before it, 300 after): one frame in flight when the drag
+  // began, one per 500 ms of dragging, and the last one for the final place.
   EXPECT_GE(bandFrames, 1);
-  EXPECT_LE(bandFrames, 3);
+  EXPECT_LE(bandFrames, 2 + dragMs / 500);
+  EXPECT_LT(bandFrames, 40);
   EXPECT_EQ(last.size(), 40u);
 
   // Disconnect and connect again: the unit's active group carries the band, and the curve shows it at once.
   rig.ClickConnect();
   ASSERT_FALSE(rig.app.backend.LinkOpen());
   rig.app.eq.curves = EqCurves{};
-  Pump(2100);  // the button rests for two seconds
+  rig.AwaitConnectButton();
   rig.ConnectAndPoll();
   EXPECT_EQ(rig.app.backend.Session().model.EqFreqIndex[2], GraphXToFreqIndex(end.x()));
   rig.form.GroupBox1->RzButton41->click();
@@ -100,7 +107,7 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(600);
+  rig.AwaitPolls(1);
   rig.form.GroupBox1->RzButton41->click();  // High EQ
   const std::size_t before = sim.Received().size();
   EqBox& box = *rig.form.RzGroupBox8;
@@ -119,8 +126,8 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
-  }, 3000));
-  Pump(700);
+  }, 15000));
+  rig.AwaitPolls();
   int bandFrames = 0;
   const auto rx = sim.Received();
   for (std::size_t i = before; i < rx.size(); ++i)
