@@ -173,8 +173,8 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
     PickThreshold(f, item);
     EXPECT_EQ(m.TempThreshold, item);
     // The threshold in payload byte 5; the rest as the unit reported it, the ID unchanged.
-    EXPECT_TRUE(Took(sim, before, wire::Frame(0, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 1, item))))
-        << item;
+    const std::string write = wire::Frame(0, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 1, item));
+    EXPECT_TRUE(Took(sim, before, write)) << item;
   }
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 0);
 

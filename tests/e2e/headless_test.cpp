@@ -154,7 +154,8 @@ TEST(Headless, APortVanishingDuringTheSweepIsSkipped) {
   EXPECT_LE(goes.Received().size(), 2u);
   const auto rx = stays.Received();
   ASSERT_EQ(rx.size(), 10u);
-  for (std::size_t j = 0; j < rx.size(); ++j) EXPECT_EQ(rx[j].hex.substr(0, 10), "A5A5A5" + wire::Hex({static_cast<int>(j)}) + "A2");
+  for (std::size_t j = 0; j < rx.size(); ++j)
+    EXPECT_EQ(rx[j].hex.substr(0, 10), "A5A5A5" + wire::Hex({static_cast<int>(j)}) + "A2") << j;
   for (int j = 0; j < 10; ++j) EXPECT_EQ(hits.IsHit(staysKey, j), j == staysIndex) << j;
   EXPECT_GT(backend.SendFailures(), 0);  // the probes left for the vanished port were refused and reported
   EXPECT_EQ(ended, 0);

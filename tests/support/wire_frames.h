@@ -5,8 +5,7 @@
 // simulator would share. Hex text is upper case without spaces, as in the simulator's wire log.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,9 @@ inline Raw Word(int v) { return {v & 0xFF, (v >> 8) & 0xFF}; }  // 16-bit fields
 inline Raw ChannelRecord(int gain, int on, int delay, int polarity) {
   return {gain, on, delay & 0xFF, (delay >> 8) & 0xFF, polarity, 0, 0, 0};
 }
-inline Raw CrossoverRecord(int hpf, int hpfType, int lpf, int lpfType) { return {hpf, hpfType, 0, 0, lpf, lpfType, 0, 0}; }
+inline Raw CrossoverRecord(int hpf, int hpfType, int lpf, int lpfType) {
+  return {hpf, hpfType, 0, 0, lpf, lpfType, 0, 0};
+}
 inline Raw LimiterRecord(int threshold, int attack, int release) { return {threshold, attack, release, 0, 0, 0, 0, 0}; }
 inline Raw EqBandRecord(int freq, int type, int peakGain, int shelfGain, int q) {
   return {freq, type, peakGain & 0xFF, (peakGain >> 8) & 0xFF, shelfGain & 0xFF, (shelfGain >> 8) & 0xFF, q, 0};
@@ -86,10 +87,12 @@ inline std::string LimiterWrite(const ParameterModel& m, int device, int c) {
 inline std::string EqBandWrite(const ParameterModel& m, int device, int band) {
   const Raw rec = EqBandRecord(m.EqFreqIndex[band], m.EqType[band], m.EqPeakGainIndex[band],
                                m.EqShelfGainIndex[band], m.EqQIndex[band]);
-  return band < 18 ? Frame(device, kWrite, 0, band / 6, 3 + band % 6, rec) : Frame(device, kWrite, 0, 5 + band - 18, 0, rec);
+  return band < 18 ? Frame(device, kWrite, 0, band / 6, 3 + band % 6, rec)
+                   : Frame(device, kWrite, 0, 5 + band - 18, 0, rec);
 }
 inline std::string MainWrite(const ParameterModel& m, int device) {
-  return Frame(device, kWrite, 0, 3, 0, MainRecord(m.Recoup, m.MasterVolume, m.OutDelay[kMain], m.OutPolarity[kMain], m.BtlMode));
+  return Frame(device, kWrite, 0, 3, 0,
+               MainRecord(m.Recoup, m.MasterVolume, m.OutDelay[kMain], m.OutPolarity[kMain], m.BtlMode));
 }
 inline std::string DeviceSettingsWrite(const ParameterModel& m, int device) {
   return Frame(device, kWrite, 0, 0x21, 0,

@@ -220,7 +220,9 @@ TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
       if (s == ConnectionState::Disconnected) events.push_back("state disconnected");
     });
     QObject::connect(&backend, &DeviceBackend::LinkEnded, [&](LinkEnd why, bool was) {
-      const char* name = why == LinkEnd::NoAnswer ? "no-answer" : why == LinkEnd::PortGone ? "port-gone" : "device-removed";
+      const char* name = why == LinkEnd::NoAnswer   ? "no-answer"
+                         : why == LinkEnd::PortGone ? "port-gone"
+                                                    : "device-removed";
       events.push_back(std::string("ended ") + name + (was ? " connected" : ""));
     });
 

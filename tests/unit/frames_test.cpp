@@ -124,7 +124,8 @@ TEST(Frames, HandWrittenWireLayoutMatchesTheGoldenFrames) {
   EXPECT_EQ(w::NamesQuery(0), "A5A5A500A2002600000084AA");
   EXPECT_EQ(w::Frame(0, w::kWrite, 0, 1, 0, w::ChannelRecord(250, 0, 412, 1)),
             "A5A5A500A10001000008FA009C0101000000CEAA");
-  EXPECT_EQ(w::Frame(0, w::kWrite, 0, 3, 0, w::MainRecord(0, 301, 0, 0, 0)), "A5A5A500A1000300000800002D010000000086AA");
+  EXPECT_EQ(w::Frame(0, w::kWrite, 0, 3, 0, w::MainRecord(0, 301, 0, 0, 0)),
+            "A5A5A500A1000300000800002D010000000086AA");
   ParameterModel m;
   for (int c = 0; c < kChannelCount; ++c) {
     if (c < kOutputCount) {
