@@ -105,9 +105,10 @@ bool SerialLink::Write(const Bytes& frame) {
     port_.close();
     return false;
   }
-  // The frame leaves now, so a following wait or close cannot hold it back.
-  port_.flush();
-  return true;
+  // The frame leaves now, so a following wait or close cannot hold it back. The line may refuse it only now: a
+  // gone device closes the port (Failed) and any other write error closes it here; either way the write failed.
+  if (!port_.flush() && port_.isOpen() && port_.error() == QSerialPort::WriteError) port_.close();
+  return port_.isOpen();
 }
 
 void SerialLink::Notified() {

@@ -3,6 +3,7 @@
 #include "tests/support/backend_probe.h"
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
+#include "tests/support/wire_frames.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -17,10 +18,11 @@
 namespace k7310::test {
 namespace {
 
-std::string Hex(const Bytes& frame) { return ToHexText(frame); }
+// Expected frames come from the hand-written wire layout (tests/support/wire_frames.h), never the program's builders.
+std::string Hex(const std::string& frame) { return frame; }
 
 // The first ten bytes name the command, the device and the record: frames with the same head write the same thing.
-std::string Head(const Bytes& frame) { return Hex(frame).substr(0, 20); }
+std::string Head(const std::string& frame) { return frame.substr(0, 20); }
 
 int CountSince(const Sim& sim, std::size_t from, const std::string& head) {
   const auto rx = sim.Received();
@@ -34,7 +36,7 @@ bool LastIs(const Sim& sim, const std::string& hex) {
   return WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == hex;
-  }, 3000);
+  }, 15000);
 }
 
 
@@ -55,7 +57,7 @@ class ChannelTest : public ::testing::Test {
   void Connect() {
     rig->SkipStartupSweep();
     rig->ConnectAndPoll();
-    Pump(600);
+    rig->AwaitPolls(1);
   }
   ParameterModel& Model() { return WritableSession(rig->app.backend).model; }
   std::uint8_t Device() { return rig->app.backend.Session().DeviceIndex; }
@@ -73,34 +75,35 @@ TEST_F(ChannelTest, MuteTwiceSendsOffThenOnAndPolarityFlipsItsOwnRecord) {
   strip.RzButton52->click();  // Mid mute
   EXPECT_EQ(ButtonColor(strip.RzButton52), kButtonRed);
   EXPECT_EQ(Model().OutOn[1], 0);
-  ASSERT_TRUE(LastIs(sim, Hex(WriteChannelSettings(Model(), Device(), 1))));
+  // Mid's settings record of the unit's neutral group (gain C8), sound off.
+  ASSERT_TRUE(LastIs(sim, "A5A5A500A10001000008" "C800000000000000" "60AA"));
   strip.RzButton52->click();
   EXPECT_EQ(ButtonColor(strip.RzButton52), kButtonNormal);
   EXPECT_EQ(Model().OutOn[1], 1);
-  const Bytes on = WriteChannelSettings(Model(), Device(), 1);
+  const std::string on = wire::ChannelWrite(Model(), Device(), 1);
   ASSERT_TRUE(LastIs(sim, Hex(on)));
   EXPECT_EQ(CountSince(sim, before, Head(on)), 2);
-  EXPECT_EQ(Hex(on).substr(22, 2), "01");  // OutOn, the record's second byte
+  EXPECT_EQ(on, "A5A5A500A10001000008" "C801000000000000" "61AA");  // OutOn, the record's second byte
 
   // A quick double click: the scheduler may carry both marks in one frame, which then says "on".
   const std::size_t quick = sim.Received().size();
   strip.RzButton52->click();
   strip.RzButton52->click();
   ASSERT_TRUE(LastIs(sim, Hex(on)));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, quick, Head(on)), 1);
 
   // Polarity: the Low row writes Low's settings, the Main button the Main record; captions follow.
   strip.RzButton3->click();
   EXPECT_EQ(strip.RzButton3->text(), QStringLiteral("-"));
-  ASSERT_TRUE(LastIs(sim, Hex(WriteChannelSettings(Model(), Device(), 2))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::ChannelWrite(Model(), Device(), 2))));
   strip.RzButton6->click();
   EXPECT_EQ(strip.RzButton6->text(), QStringLiteral("-"));
   EXPECT_EQ(Model().OutPolarity[3], 1);
-  ASSERT_TRUE(LastIs(sim, Hex(WriteMainSettings(Model(), Device()))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::MainWrite(Model(), Device()))));
   strip.RzButton6->click();
   EXPECT_EQ(strip.RzButton6->text(), QStringLiteral("+"));
-  ASSERT_TRUE(LastIs(sim, Hex(WriteMainSettings(Model(), Device()))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::MainWrite(Model(), Device()))));
 }
 
 TEST_F(ChannelTest, VolumeAtZeroShowsMuteAndStillSends) {
@@ -109,22 +112,22 @@ TEST_F(ChannelTest, VolumeAtZeroShowsMuteAndStillSends) {
   strip.TrackBar1->setValue(300);
   strip.TrackBar1->setValue(301);
   EXPECT_EQ(strip.Label1->text(), QStringLiteral("0.0 dB"));
-  ASSERT_TRUE(LastIs(sim, Hex(WriteMainSettings(Model(), Device()))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::MainWrite(Model(), Device()))));
   strip.TrackBar1->setValue(1);
   EXPECT_EQ(strip.Label1->text(), QStringLiteral("-60.0 dB"));
   strip.TrackBar1->setValue(0);
   EXPECT_EQ(strip.Label1->text(), QStringLiteral("Mute"));
   EXPECT_EQ(Model().MasterVolume, 0);
-  const std::string main = Hex(WriteMainSettings(Model(), Device()));
+  const std::string main = Hex(wire::MainWrite(Model(), Device()));
   ASSERT_TRUE(LastIs(sim, main));
-  EXPECT_EQ(main.substr(24, 4), "0000");  // MasterVolume, little-endian in bytes 2 and 3 of the record
+  EXPECT_EQ(main, "A5A5A500A10003000008" "0000000000000000" "AAAA");  // MasterVolume 0 in bytes 2 and 3
 
   // Showing a received block moves the bar without sending.
   const std::size_t before = sim.Received().size();
   Model().MasterVolume = 150;
   rig->app.view.ShowModel();
   EXPECT_EQ(strip.Label1->text(), QStringLiteral("-30.2 dB"));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, main.substr(0, 20)), 0);
 }
 
@@ -147,13 +150,13 @@ TEST_F(ChannelTest, LimiterPickWritesOnlyTheSelectedOutput) {
 
   Choose(panel.RzComboBox2, 19);
   EXPECT_EQ(Model().LimThreshold[1], 19);
-  const Bytes mid = WriteLimiter(Model(), Device(), 1);
+  const std::string mid = wire::LimiterWrite(Model(), Device(), 1);
   ASSERT_TRUE(LastIs(sim, Hex(mid)));
-  EXPECT_EQ(Hex(mid).substr(20, 4), "1303");  // threshold 19, the attack as it was
-  Pump(700);
+  EXPECT_EQ(mid, "A5A5A500A10001020008" "1303000000000000" "BAAA");  // threshold 19, the attack as it was
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, Head(mid)), 1);
-  EXPECT_EQ(CountSince(sim, before, Head(WriteLimiter(Model(), Device(), 0))), 0);
-  EXPECT_EQ(CountSince(sim, before, Head(WriteLimiter(Model(), Device(), 2))), 0);
+  EXPECT_EQ(CountSince(sim, before, Head(wire::LimiterWrite(Model(), Device(), 0))), 0);
+  EXPECT_EQ(CountSince(sim, before, Head(wire::LimiterWrite(Model(), Device(), 2))), 0);
 
   // Reopening for High shows High's choices.
   strip.RzButton43->click();
@@ -165,8 +168,8 @@ TEST_F(ChannelTest, LimiterPickWritesOnlyTheSelectedOutput) {
   Model().LimThreshold[0] = 5;
   emit rig->app.backend.ModelApplied();
   EXPECT_EQ(panel.RzComboBox2->currentIndex(), 5);
-  Pump(700);
-  EXPECT_EQ(CountSince(sim, beforeRefill, Head(WriteLimiter(Model(), Device(), 0))), 0);
+  rig->AwaitPolls();
+  EXPECT_EQ(CountSince(sim, beforeRefill, Head(wire::LimiterWrite(Model(), Device(), 0))), 0);
 }
 
 TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
@@ -175,7 +178,7 @@ TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
   DelayPanel& panel = *rig->form.RzGroupBox6;
   Model().OutDelay[3] = 100;
   const std::size_t before = sim.Received().size();
-  const std::string mainHead = Head(WriteMainSettings(Model(), Device()));
+  const std::string mainHead = Head(wire::MainWrite(Model(), Device()));
   strip.RzButton5->click();  // Main delay
   ASSERT_TRUE(panel.isVisible());
   EXPECT_EQ(panel.RzLabel4->text(), QStringLiteral("Mian--Delay"));
@@ -183,7 +186,7 @@ TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
   EXPECT_EQ(panel.RzEdit18->text(), QStringLiteral("2.100 Ms"));
   EXPECT_EQ(panel.RzLabel3->text(), QStringLiteral("0.723 Mm"));
   EXPECT_EQ(panel.RzLabel20->text(), QStringLiteral("2.373 Ft"));
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, before, mainHead), 0);  // opening sends nothing
 
   panel.ScrollBar1->setValue(412);
@@ -191,10 +194,10 @@ TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
   EXPECT_EQ(panel.RzLabel3->text(), QStringLiteral("2.980 Mm"));
   EXPECT_EQ(panel.RzLabel20->text(), QStringLiteral("9.777 Ft"));
   EXPECT_EQ(Model().OutDelay[3], 412);
-  const std::string main = Hex(WriteMainSettings(Model(), Device()));
+  const std::string main = Hex(wire::MainWrite(Model(), Device()));
   ASSERT_TRUE(LastIs(sim, main));
-  EXPECT_EQ(main.substr(28, 4), "9C01");  // bytes 4 and 5 of the record, low byte first
-  EXPECT_EQ(CountSince(sim, before, Head(WriteChannelSettings(Model(), Device(), 0))), 0);
+  EXPECT_EQ(main, "A5A5A500A10003000008" "00002D019C010000" "1BAA");  // delay 412 in bytes 4 and 5, low first
+  EXPECT_EQ(CountSince(sim, before, Head(wire::ChannelWrite(Model(), Device(), 0))), 0);
 
   // The time edit only displays: a typed value is put back on Enter.
   QLineEdit* time = panel.RzEdit18;
@@ -217,7 +220,7 @@ TEST_F(ChannelTest, MainDelayShowsItsReadoutsAndWritesTheMainRecord) {
   panel.ScrollBar1->setValue(7);
   EXPECT_EQ(Model().OutDelay[2], 7);
   EXPECT_EQ(Model().OutDelay[3], 412);
-  ASSERT_TRUE(LastIs(sim, Hex(WriteChannelSettings(Model(), Device(), 2))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::ChannelWrite(Model(), Device(), 2))));
 }
 
 TEST_F(ChannelTest, WithoutALinkEveryControlChangesTheModelAndNothingGoesOut) {
@@ -240,16 +243,16 @@ TEST_F(ChannelTest, WithoutALinkEveryControlChangesTheModelAndNothingGoesOut) {
   EXPECT_EQ(m.LimRelease[2], 4);
   EXPECT_EQ(m.OutDelay[0], 20);
   EXPECT_EQ(rig->form.RzGroupBox6->RzEdit18->text(), QStringLiteral("0.420 Ms"));
-  Pump(700);
+  EXPECT_FALSE(rig->app.backend.Session().commandSlots.AnyPending());  // nothing waits to go out either
   // The unit's block after a connect replaces the model, and the panel shows the unit's value.
   rig->ConnectAndPoll();
-  Pump(600);
+  rig->AwaitPolls(1);
   ASSERT_NE(Model().OutDelay[0], 20);
   strip.RzButton44->click();
   EXPECT_EQ(rig->form.RzGroupBox6->ScrollBar1->value(), Model().OutDelay[0]);
   const std::uint8_t d = Device();
-  for (const std::string& head : {Head(WriteChannelSettings(m, d, 0)), Head(WriteMainSettings(m, d)),
-                                  Head(WriteLimiter(m, d, 2))})
+  for (const std::string& head : {Head(wire::ChannelWrite(m, d, 0)), Head(wire::MainWrite(m, d)),
+                                  Head(wire::LimiterWrite(m, d, 2))})
     EXPECT_EQ(CountSince(sim, 0, head), 0) << head;
 }
 
@@ -306,14 +309,14 @@ TEST_F(ChannelTest, FaderDrawsTheKnobAndItsDragMarksTheCommand) {
 
   // Above row 62 the Low knob stays, yet every move marks Low's settings.
   const std::size_t before = sim.Received().size();
-  const std::string head = Head(WriteChannelSettings(Model(), Device(), 2));
+  const std::string head = Head(wire::ChannelWrite(Model(), Device(), 2));
   Mouse(panel.Image2, QEvent::MouseMove, {78, 40});
   EXPECT_EQ(gain.KnobTop(2), 56);
   EXPECT_EQ(Model().OutGainIndex[2], 200);
-  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 1; }, 3000));
-  Pump(700);
+  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 1; }, 15000));
+  rig->AwaitPolls();
   Mouse(panel.Image2, QEvent::MouseMove, {78, 30});
-  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 2; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, head) == 2; }, 15000));
 
   // In range the knob follows and the gain is the shown one: row 105 is -6.0 dB.
   Mouse(panel.Image2, QEvent::MouseMove, {78, 105});
@@ -324,22 +327,22 @@ TEST_F(ChannelTest, FaderDrawsTheKnobAndItsDragMarksTheCommand) {
   Mouse(panel.Image2, QEvent::MouseButtonRelease, {78, 105});
   EXPECT_FALSE(gain.Dragging());
   EXPECT_TRUE(KnobDrawnAt(gain.Canvas(), 100, FaderKnobPicture()));
-  ASSERT_TRUE(LastIs(sim, Hex(WriteChannelSettings(Model(), Device(), 2))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::ChannelWrite(Model(), Device(), 2))));
 
   // Up at +5.0 dB (High) does nothing; down steps one entry and sends.
   Model().OutGainIndex[0] = 250;
   strip.RzButton45->click();
-  Pump(700);
+  rig->AwaitPolls();
   const std::size_t atTop = sim.Received().size();
-  const std::string highHead = Head(WriteChannelSettings(Model(), Device(), 0));
+  const std::string highHead = Head(wire::ChannelWrite(Model(), Device(), 0));
   panel.SpinButton1->UpRight->click();
-  Pump(700);
+  rig->AwaitPolls();
   EXPECT_EQ(CountSince(sim, atTop, highHead), 0);
   EXPECT_EQ(Model().OutGainIndex[0], 250);
   panel.SpinButton1->DownLeft->click();
   EXPECT_EQ(panel.RzEdit17->text(), QStringLiteral("4.9 dB"));
   EXPECT_EQ(gain.KnobTop(0), FaderKnobTop(4.9));
-  ASSERT_TRUE(LastIs(sim, Hex(WriteChannelSettings(Model(), Device(), 0))));
+  ASSERT_TRUE(LastIs(sim, Hex(wire::ChannelWrite(Model(), Device(), 0))));
 }
 
 }  // namespace

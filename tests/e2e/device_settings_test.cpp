@@ -1,6 +1,7 @@
 // Device settings against the simulator: a unit's new ID on the wire and the polls that follow it, the ID edit's
 // checks and keys, and the controls without a link.
 #include "tests/e2e/rig.h"
+#include "tests/support/wire_frames.h"
 
 #include <QKeyEvent>
 
@@ -31,7 +32,7 @@ TEST(DeviceId, AUnitAtTwoBecomesFiveAndAnswersThePollsThere) {
   rig.SkipStartupSweep();
   rig.ChooseDevice(2);
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
 
   QLineEdit* edit = rig.form.GroupBox2->RzEdit2;
@@ -45,19 +46,19 @@ TEST(DeviceId, AUnitAtTwoBecomesFiveAndAnswersThePollsThere) {
   EXPECT_EQ(m.NewDeviceId, 5);
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 4);
   EXPECT_EQ(rig.form.GroupBox2->RzComboBox6->currentText(), QStringLiteral("5"));
-  const std::string write = ToHexText(WriteDeviceSettings(m, 1));
-  EXPECT_EQ(write.substr(6, 2), "01");
-  EXPECT_EQ(write.substr(26, 2), "05");  // payload byte 3
-  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 3000)) << "no confirmation";
+  // To index 1: the group the unit last loaded (1), its two settings as read (0, 0), the new ID 5, threshold 0.
+  const std::string write = "A5A5A501A10021000008" "0100000500000000" "8DAA";
+  EXPECT_EQ(write, wire::Frame(1, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 5, 0)));
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, 15000)) << "no confirmation";
 
   // The polls after the write go to index 4 and the unit answers them (the link stays up).
-  Pump(1500);
+  const std::string poll5 = "A5A5A504A2002B0000008DAA";
+  rig.AwaitPolls();
   const std::vector<std::string> sent = HexesSince(sim, before);
   const auto at = std::find(sent.begin(), sent.end(), write);
   ASSERT_NE(at, sent.end());
-  const std::string poll5 = ToHexText(QueryStatus(4));
   EXPECT_GE(std::count(at, sent.end(), poll5), 2);
-  EXPECT_EQ(std::count(at, sent.end(), ToHexText(QueryStatus(1))), 0);
+  EXPECT_EQ(std::count(at, sent.end(), std::string("A5A5A501A2002B00000088AA")), 0);
   EXPECT_TRUE(rig.Connected());
   EXPECT_FALSE(rig.warning.isVisible());
   const auto tx = sim.Wire();
@@ -73,7 +74,7 @@ TEST(DeviceId, BadIdsAreRefusedAndTheEditRestored) {
   rig.SkipStartupSweep();
   rig.ChooseDevice(3);
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
   QLineEdit* edit = rig.form.GroupBox2->RzEdit2;
   for (const char* text : {"0", "256", ""}) {
@@ -83,7 +84,7 @@ TEST(DeviceId, BadIdsAreRefusedAndTheEditRestored) {
     EXPECT_FALSE(rig.dialogs.Pending()) << text;
     EXPECT_EQ(edit->text(), QStringLiteral("3")) << text;
   }
-  Pump(300);
+  rig.AwaitPolls();
   for (const std::string& hex : HexesSince(sim, before))
     EXPECT_FALSE(hex.substr(8, 2) == "A1" && hex.substr(12, 2) == "21") << "a settings write went out: " << hex;
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 2);
@@ -107,8 +108,7 @@ TEST(DeviceId, TheEditTakesDigitsOnlyAndWithoutALinkShowsTheWarning) {
 }
 
 // Waits until the simulator took `frame` after the first `from` frames.
-bool Took(const Sim& sim, std::size_t from, const Bytes& frame) {
-  const std::string hex = ToHexText(frame);
+bool Took(const Sim& sim, std::size_t from, const std::string& hex) {
   return WaitUntil(
       [&] {
         const std::vector<std::string> sent = HexesSince(sim, from);
@@ -131,7 +131,7 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(300);
+  rig.AwaitPolls(1);
   TForm1& f = rig.form;
   const ParameterModel& m = rig.app.backend.Session().model;
 
@@ -153,15 +153,14 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
   EXPECT_EQ(ButtonColor(f.rzgrpbx_btl->btn_btl3), kButtonRed);
   EXPECT_EQ(ButtonColor(f.rzgrpbx_btl->btn_btl0), kButtonNormal);
   EXPECT_TRUE(f.rzgrpbx_btl->isVisible());
-  EXPECT_TRUE(Took(sim, before, WriteMainSettings(m, 0)));
-  EXPECT_EQ(ToHexText(WriteMainSettings(m, 0)).substr(34, 2), "03");  // BtlMode, the record's last byte
+  // Main settings of the unit's neutral group (volume 301 = 2D 01) with BtlMode 3 in the record's last byte.
+  EXPECT_TRUE(Took(sim, before, "A5A5A500A10003000008" "00002D0100000003" "85AA"));
   before = sim.Received().size();
   f.rzgrpbx_btl->btn_btl0->click();  // "No BTL"
   EXPECT_TRUE(MidRowShown(f));
   EXPECT_TRUE(HighRowShown(f));
   EXPECT_EQ(ButtonColor(f.GroupBox1->RzButton7), kButtonNormal);
-  EXPECT_TRUE(Took(sim, before, WriteMainSettings(m, 0)));
-  EXPECT_EQ(ToHexText(WriteMainSettings(m, 0)).substr(34, 2), "00");
+  EXPECT_TRUE(Took(sim, before, "A5A5A500A10003000008" "00002D0100000000" "86AA"));
   f.rzgrpbx_btl->btn1->click();
   EXPECT_FALSE(f.rzgrpbx_btl->isVisible());
 
@@ -173,8 +172,9 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
     before = sim.Received().size();
     PickThreshold(f, item);
     EXPECT_EQ(m.TempThreshold, item);
-    EXPECT_TRUE(Took(sim, before, WriteDeviceSettings(m, 0))) << item;
-    EXPECT_EQ(std::stoi(ToHexText(WriteDeviceSettings(m, 0)).substr(30, 2), nullptr, 16), item);  // payload byte 5
+    // The threshold in payload byte 5; the rest as the unit reported it, the ID unchanged.
+    const std::string write = wire::Frame(0, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 1, item));
+    EXPECT_TRUE(Took(sim, before, write)) << item;
   }
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, 0);
 
@@ -184,8 +184,8 @@ TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
     f.GroupBox1->RzButton98->click();
     EXPECT_EQ(m.Recoup, recoup);
     EXPECT_EQ(ButtonColor(f.GroupBox1->RzButton98), recoup ? kButtonRed : kButtonNormal);
-    EXPECT_TRUE(Took(sim, before, WriteMainSettings(m, 0))) << recoup;
-    EXPECT_EQ(ToHexText(WriteMainSettings(m, 0)).substr(20, 2), recoup ? "01" : "00");
+    EXPECT_TRUE(Took(sim, before, wire::Frame(0, wire::kWrite, 0, 3, 0, wire::MainRecord(recoup, 301, 0, 0, 0))))
+        << recoup;
   }
 }
 
@@ -228,7 +228,8 @@ TEST(DeviceSettings, BroadcastModeSendsNoThreshold) {
   rig.app.deviceSettings.RzComboBox9Change(10);
   EXPECT_EQ(rig.app.backend.Session().model.TempThreshold, 10);
   EXPECT_EQ(rig.app.backend.Session().DeviceIndex, kBroadcastIndex);
-  Pump(500);
+  // Nothing was queued for it (so nothing can go out later), and nothing went out.
+  EXPECT_FALSE(rig.app.backend.Session().commandSlots.IsPending(kDeviceSettingsSlot));
   for (const std::string& hex : HexesSince(sim, before))
     EXPECT_FALSE(hex.substr(8, 2) == "A1" && hex.substr(12, 2) == "21") << "a settings write went out: " << hex;
   rig.app.connection.Button3Click();

@@ -22,6 +22,7 @@
 #include "protocol/catalogue.h"
 #include "tests/e2e/scripted_dialogs.h"
 #include "tests/e2e/user_input.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310 {
 namespace {
@@ -85,14 +86,16 @@ class EqEditorTest : public ::testing::Test {
 
   ParameterModel& Model() { return test::WritableSession(backend).model; }
 
-  // The slots raised since the last call; each must carry the frame of the model as it is now.
+  // The slots raised since the last call; each must carry the frame of the model as it is now, laid out as the wire
+  // has it (written out in the test, not built by the program's catalogue).
   std::set<int> TakeQueued() {
     DeviceSession& s = test::WritableSession(backend);
     std::set<int> raised;
     for (int slot = 1; slot <= kSlotCount; ++slot) {
       if (!s.commandSlots.IsPending(slot)) continue;
       raised.insert(slot);
-      EXPECT_EQ(s.commandSlots.FrameFor(slot, s.DeviceIndex), BuildSlotFrame(slot, s.model, s.DeviceIndex))
+      EXPECT_EQ(test::wire::HexOf(s.commandSlots.FrameFor(slot, s.DeviceIndex)),
+                test::wire::SlotWrite(slot, s.model, s.DeviceIndex))
           << "slot " << slot;
     }
     s.commandSlots.ClearAllSlots();
@@ -375,11 +378,10 @@ TEST_F(EqEditorTest, CrossoverEditsQueueTheChannelsCrossover) {
   EXPECT_EQ(Model().LpfType[kMain], 7);
   EXPECT_EQ(TakeQueued(), std::set<int>{kMainCrossoverSlot});
   Choose(box->RzComboBox69, 3);
-  const Bytes frame = WriteCrossover(Model(), 4, kMain);
-  EXPECT_EQ(test::WritableSession(backend).commandSlots.FrameFor(kMainCrossoverSlot, 4), frame);
-  const ParameterRecord record = CrossoverRecord(Model(), kMain);
-  EXPECT_EQ(record[1], 3);
-  EXPECT_EQ(record[5], 7);
+  // Main crossover: Area 4, Record 0, to index 4; high-pass index and type 3, low-pass index and type 7.
+  const int hpf = Model().HpfFreqIndex[kMain], lpf = Model().LpfFreqIndex[kMain];
+  EXPECT_EQ(test::wire::HexOf(test::WritableSession(backend).commandSlots.FrameFor(kMainCrossoverSlot, 4)),
+            test::wire::Frame(4, 0xA1, 0, 4, 0, {hpf, 3, 0, 0, lpf, 7, 0, 0}));
 }
 
 TEST_F(EqEditorTest, CrossoverSpinsAndKeys) {

@@ -2,7 +2,9 @@
 // follow it, and a unit whose active group has a shaped band shows that curve right after connecting.
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
+#include "tests/support/wire_frames.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -30,7 +32,7 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(600);
+  rig.AwaitPolls(1);
   const std::size_t before = sim.Received().size();
 
   rig.form.GroupBox1->RzButton41->click();  // High EQ
@@ -47,12 +49,15 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   Mouse(graph, QEvent::MouseButtonPress, {start.x + 7, start.y - 7});
   ASSERT_TRUE(rig.app.eq.Dragging());
   EXPECT_EQ(rig.app.eq.SelectedBand, 2);
+  QElapsedTimer dragClock;
+  dragClock.start();
   for (int step = 1; step <= 40; ++step) {
     Mouse(graph, QEvent::MouseMove, {start.x + 2 * step, start.y - step});
-    Pump(5);
+    QCoreApplication::processEvents();
   }
   const QPoint end(start.x + 80, start.y - 40);
   Mouse(graph, QEvent::MouseButtonRelease, end);
+  const qint64 dragMs = dragClock.elapsed();
   EXPECT_FALSE(rig.app.eq.Dragging());
   const ParameterModel& m = rig.app.backend.Session().model;
   EXPECT_EQ(m.EqFreqIndex[2], GraphXToFreqIndex(end.x()));
@@ -67,24 +72,29 @@ TEST(Eq, DraggingTheThirdHighMarkerSendsItsBandAndTheCurveSurvivesAReconnect) {
   EXPECT_TRUE(CurveLeavesZeroAt(graph->Canvas(), rig.app.eq.curves.BandMarker[2].x + 12));
 
   // On the wire: the band's frames through its slot, far fewer than the moves, the last one for the final place.
-  const std::string last = ToHexText(WriteEqBand(m, 0, 2));
+  // High band 3: Area 0, Record 5; the dragged frequency and gain, type PEQ, shelf gain 0 dB (120), Q index 4.
+  const std::string last = wire::Frame(
+      0, wire::kWrite, 0, 0, 5, wire::EqBandRecord(GraphXToFreqIndex(end.x()), 0, GraphYToGainIndex(end.y()), 120, 4));
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
-  }, 3000));
+  }, 15000));
   int bandFrames = 0;
   auto rx = sim.Received();
   for (std::size_t i = before; i < rx.size(); ++i)
     if (rx[i].hex.substr(0, 20) == "A5A5A500A10000050008") ++bandFrames;  // High, record 5: band 3
+  // Each send holds the scan for at least 500 ms (200 before it, 300 after): one frame in flight when the drag
+  // began, one per 500 ms of dragging, and the last one for the final place.
   EXPECT_GE(bandFrames, 1);
-  EXPECT_LE(bandFrames, 3);
+  EXPECT_LE(bandFrames, 2 + dragMs / 500);
+  EXPECT_LT(bandFrames, 40);
   EXPECT_EQ(last.size(), 40u);
 
   // Disconnect and connect again: the unit's active group carries the band, and the curve shows it at once.
   rig.ClickConnect();
   ASSERT_FALSE(rig.app.backend.LinkOpen());
   rig.app.eq.curves = EqCurves{};
-  Pump(2100);  // the button rests for two seconds
+  rig.AwaitConnectButton();
   rig.ConnectAndPoll();
   EXPECT_EQ(rig.app.backend.Session().model.EqFreqIndex[2], GraphXToFreqIndex(end.x()));
   rig.form.GroupBox1->RzButton41->click();
@@ -97,7 +107,7 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
   rig.ConnectAndPoll();
-  Pump(600);
+  rig.AwaitPolls(1);
   rig.form.GroupBox1->RzButton41->click();  // High EQ
   const std::size_t before = sim.Received().size();
   EqBox& box = *rig.form.RzGroupBox8;
@@ -110,12 +120,14 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   const ParameterModel& m = rig.app.backend.Session().model;
   EXPECT_EQ(m.EqFreqIndex[0], 136);
   EXPECT_EQ(m.EqPeakGainIndex[0], 0);
-  const std::string last = ToHexText(WriteEqBand(m, 0, 0));
+  // High band 1: Area 0, Record 3; 1000 Hz is index 136 (88), gain -24 dB index 0, shelf 0 dB (78), Q index 4.
+  const std::string last = "A5A5A500A10000030008" "8800000078000400" "5EAA";
+  EXPECT_EQ(last, wire::EqBandWrite(m, 0, 0));
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == last;
-  }, 3000));
-  Pump(700);
+  }, 15000));
+  rig.AwaitPolls();
   int bandFrames = 0;
   const auto rx = sim.Received();
   for (std::size_t i = before; i < rx.size(); ++i)
@@ -123,7 +135,6 @@ TEST(Eq, TypedValuesSnapAndGoOutThroughTheBandsSlot) {
   // The frequency commit and the gain commit; the scan may take the slot before the second, or carry both in one.
   EXPECT_GE(bandFrames, 1);
   EXPECT_LE(bandFrames, 2);
-  EXPECT_EQ(last.substr(20, 2), "88");  // frequency index 136
 }
 
 }  // namespace

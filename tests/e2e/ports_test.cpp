@@ -1,5 +1,6 @@
 // The port list upkeep: refreshed every 3 s while unlinked, frozen while linked; the COM menu; the hidden
 // disconnect item.
+#include "tests/support/backend_probe.h"
 #include "tests/e2e/rig.h"
 
 #include "app/connection.h"
@@ -20,12 +21,20 @@ TEST(Ports, ListFreezesWhileLinkedAndCatchesUpAfterTheDisconnect) {
   ASSERT_EQ(list->count(), 1);
   rig.ConnectAndPoll();
   offered << sim.paths[1];
-  Pump(3300);
-  EXPECT_EQ(list->count(), 1);  // linked: no refresh
+  // Linked: no refresh, however often the upkeep timer (3 s) ticks meanwhile.
+  int reads = 0;
+  rig.app.backend.SetPortSource([&] {
+    ++reads;
+    return offered;
+  });
+  rig.AwaitPolls(8);
+  EXPECT_EQ(list->count(), 1);
+  EXPECT_EQ(reads, 0);
   EXPECT_TRUE(rig.app.backend.Session().LinkOpen);
-  rig.ClickConnect();  // the button is enabled again by now
+  rig.AwaitConnectButton();
+  rig.ClickConnect();
   ASSERT_FALSE(rig.app.backend.Session().LinkOpen);
-  ASSERT_TRUE(WaitUntil([&] { return list->count() == 2; }, 3500));
+  ASSERT_TRUE(WaitUntil([&] { return list->count() == 2; }, 15000));
   EXPECT_EQ(list->currentIndex(), 1);  // the last entry is preselected
   EXPECT_EQ(rig.app.backend.Ports().PortNumbers().size(), 2u);
   EXPECT_NE(rig.app.backend.Ports().PortNumbers()[0], rig.app.backend.Ports().PortNumbers()[1]);
@@ -69,7 +78,7 @@ TEST(Ports, HiddenDisconnectItemKeepsTheCaption) {
   EXPECT_FALSE(rig.app.backend.Timer(TimerId::Timer1).Enabled());
   EXPECT_EQ(rig.form.StatusPanel0->text(), QStringLiteral("  Disconnect"));
   EXPECT_EQ(rig.form.GroupBox2->Button3->text(), QStringLiteral("Connect"));
-  Pump(2600);
+  EXPECT_TRUE(rig.NoWatchdogArmed());  // nothing left to end the link or show the warning later
   EXPECT_FALSE(rig.warning.isVisible());
 }
 

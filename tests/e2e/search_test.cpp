@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 
+#include <iostream>
+
 #include "protocol/catalogue.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310::test {
 namespace {
@@ -21,9 +24,13 @@ TEST(FullSearch, FindsTheUnitsAndCancelStopsIt) {
   clock.start();
   std::vector<std::pair<int, qint64>> probes;
   std::vector<int> credited;
-  QObject::connect(&rig.app.backend, &DeviceBackend::Sent, [&](const Bytes& f) { probes.push_back({f[3], clock.elapsed()}); });
+  std::vector<int> lastProbeLeft;  // the index of the probe that had left last when each answer was handled
+  QObject::connect(&rig.app.backend, &DeviceBackend::Sent,
+                   [&](const Bytes& f) { probes.push_back({f[3], clock.elapsed()}); });
   QObject::connect(&rig.app.backend, &DeviceBackend::StatusReceived, [&] {
-    if (rig.app.search.full.Running()) credited.push_back(rig.app.search.full.ProbedIndex());
+    if (!rig.app.search.full.Running()) return;
+    credited.push_back(rig.app.search.full.ProbedIndex());
+    lastProbeLeft.push_back(probes.empty() ? -1 : probes.back().first);
   });
 
   // The search runs on after the click, with the window free; cancel once index 5 has been probed.
@@ -31,9 +38,9 @@ TEST(FullSearch, FindsTheUnitsAndCancelStopsIt) {
   EXPECT_TRUE(rig.app.search.full.Running());
   EXPECT_TRUE(rig.form.RzGroupBox3->isVisible());
   EXPECT_FALSE(rig.form.GroupBox1->isEnabled());
-  ASSERT_TRUE(WaitUntil([&] { return rig.app.search.full.ProbedIndex() >= 5; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rig.app.search.full.ProbedIndex() >= 5; }, 15000));
   rig.form.RzGroupBox3->Button2->click();
-  ASSERT_TRUE(WaitUntil([&] { return !rig.app.search.full.Running(); }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return !rig.app.search.full.Running(); }, 15000));
 
   EXPECT_FALSE(rig.form.RzGroupBox3->isVisible());
   EXPECT_TRUE(rig.form.GroupBox1->isEnabled());
@@ -57,17 +64,34 @@ TEST(FullSearch, FindsTheUnitsAndCancelStopsIt) {
   rx.erase(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(before));
   ASSERT_GE(rx.size() + 1, probes.size());
   ASSERT_LE(rx.size(), probes.size());
-  for (std::size_t j = 0; j < rx.size(); ++j) EXPECT_EQ(rx[j].hex, ToHexText(QueryStatus(static_cast<std::uint8_t>(j))));
-  Pump(400);
-  EXPECT_EQ(sim.Received().size(), before + rx.size());
+  for (std::size_t j = 0; j < rx.size(); ++j) EXPECT_EQ(rx[j].hex, wire::StatusQuery(static_cast<int>(j)));
+  // The port is closed: nothing more can reach the line.
+  EXPECT_FALSE(rig.app.backend.LinkOpen());
 
-  // Units 1 and 3 answered. An answer counts for the index probed last: in time, that is its own probe; on a
-  // machine so loaded that it came after the next probe had left, the next one. The listing shows the credits.
-  ASSERT_EQ(credited.size(), 2u);
-  EXPECT_TRUE(credited[0] == 0 || credited[0] == 1) << credited[0];
-  EXPECT_TRUE(credited[1] == 2 || credited[1] == 3) << credited[1];
-  EXPECT_EQ(rig.form.RzGroupBox2->Memo1->toPlainText(),
-            QStringLiteral("COM%1--Device ID%2 , COM%1--Device ID%3 , ").arg(port).arg(credited[0] + 1).arg(credited[1] + 1));
+  // Units 1 and 3 answered the search, by the simulator's own log.
+  std::vector<std::string> answers;
+  std::size_t taken = 0;
+  for (const WireLine& l : sim.Wire()) {
+    taken += l.dir == "RX";
+    if (l.dir == "TX" && taken > before) answers.push_back(l.hex.substr(0, 12));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"A5A5A5005200", "A5A5A5025200"}));
+  // An answer counts for the probe sent last: its own when it is handled within the 100 ms before the next probe
+  // leaves, as it is unless the machine is swamped. The listing then names exactly the IDs the simulator was started
+  // with. When an answer came late, the search credits the next probe, and the listing must show that credit (the
+  // order of sends and answers decides it, never the search's own record).
+  EXPECT_EQ(credited, lastProbeLeft);
+  ASSERT_EQ(lastProbeLeft.size(), 2u);
+  if (lastProbeLeft == std::vector<int>{0, 2}) {
+    EXPECT_EQ(rig.form.RzGroupBox2->Memo1->toPlainText(),
+              QStringLiteral("COM%1--Device ID1 , COM%1--Device ID3 , ").arg(port));
+  } else {
+    std::cerr << "an answer was handled after the next probe had left (a loaded machine): credited to "
+              << lastProbeLeft[0] << " and " << lastProbeLeft[1] << "\n";
+    QString listing;
+    for (int index : lastProbeLeft) listing += QStringLiteral("COM%1--Device ID%2 , ").arg(port).arg(index + 1);
+    EXPECT_EQ(rig.form.RzGroupBox2->Memo1->toPlainText(), listing);
+  }
 }
 
 TEST(FullSearch, RefusedWhileLinked) {

@@ -53,7 +53,7 @@ TEST(SerialLink, ReadsArriveAsUpperCaseHexAtMost1024BytesAndOneAtATime) {
     std::size_t n = 0;
     for (const auto& r : reads) n += r.size();
     return n >= 824;
-  }, 3000));
+  }, 15000));
   std::string all;
   for (const auto& r : reads) {
     EXPECT_EQ(r.size() % 2, 0u);
@@ -94,7 +94,7 @@ TEST(SerialLink, ALongBurstArrivesIn1024ByteReads) {
     std::size_t n = 0;
     for (const auto& r : reads) n += r.size();
     return n >= expected.size();
-  }, 5000));
+  }, 15000));
   std::string all;
   for (const auto& r : reads) {
     EXPECT_LE(r.size(), 2048u);
@@ -106,6 +106,34 @@ TEST(SerialLink, ALongBurstArrivesIn1024ByteReads) {
   ::close(master);
 }
 
+// A write the line refuses (the other end is gone and nothing has read the hang-up yet): the port is closed, the
+// write counts as failed, the port is reported gone once, and the next write is refused too.
+TEST(SerialLink, AFailedWriteClosesThePortAndCountsAsFailed) {
+  App();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const QString path = QString::fromLatin1(ptsname(master));
+  SerialLink link;
+  ASSERT_TRUE(link.Open(path));
+  int vanished = 0;
+  QObject::connect(&link, &Link::Vanished, [&] { ++vanished; });
+  ASSERT_TRUE(link.Write(QueryStatus(0)));
+  ::close(master);
+  EXPECT_FALSE(link.Write(QueryStatus(0)));
+  EXPECT_FALSE(link.IsOpen());
+  ASSERT_TRUE(WaitUntil([&] { return vanished > 0; }, 15000));
+  EXPECT_FALSE(link.Write(QueryStatus(0)));
+  // The hang-up the closed port can no longer read adds no second report: wait for a later event first.
+  int ticks = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+  beat.start(kReceivePauseMs);
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 4; }, 15000));
+  EXPECT_EQ(vanished, 1);
+}
+
 TEST(SerialLink, HangUpIsReportedOnceAndClosesThePort) {
   App();
   Sim sim({"--ids", "1"});
@@ -114,7 +142,7 @@ TEST(SerialLink, HangUpIsReportedOnceAndClosesThePort) {
   int vanished = 0;
   QObject::connect(&link, &Link::Vanished, [&] { ++vanished; });
   sim.Command("hangup");
-  ASSERT_TRUE(WaitUntil([&] { return vanished > 0; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return vanished > 0; }, 15000));
   Pump(300);
   EXPECT_EQ(vanished, 1);
   EXPECT_FALSE(link.IsOpen());

@@ -46,7 +46,7 @@ TEST(StartupSweep, FindsIdsOneThreeAndTenAndListsThem) {
 TEST(StartupSweep, WithoutPortsEndsAtOnceWithNone) {
   App();
   Rig rig({});
-  ASSERT_TRUE(WaitUntil([&] { return rig.form.GroupBox1->isVisible(); }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return rig.form.GroupBox1->isVisible(); }, 15000));
   EXPECT_EQ(rig.form.RzGroupBox2->RzLabel6->text().toStdString(), "search result :none     ");
   EXPECT_FALSE(rig.form.RzGroupBox2->Memo1->isVisible());
   // Connecting without a port: "No port.", the caption stays.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,10 +42,27 @@ struct WireLine {
   std::string hex;
 };
 
+class Sim;
+// The simulator a test started last (a rig settles against it); null when none runs.
+inline const Sim*& CurrentSim() {
+  static const Sim* sim = nullptr;
+  return sim;
+}
+
 // The simulator as a child process, with its log of the bytes on the wire.
 class Sim {
  public:
   explicit Sim(const QStringList& args) {
+    CurrentSim() = this;
+    const auto listed = [&](const char* option) {
+      std::vector<int> ids;
+      const qsizetype at = args.indexOf(QLatin1String(option));
+      if (at >= 0 && at + 1 < args.size())
+        for (const QString& id : args[at + 1].split(QLatin1Char(','))) ids.push_back(id.toInt());
+      return ids;
+    };
+    answering_ = args.contains(QStringLiteral("--ids")) ? listed("--ids") : std::vector<int>{1};
+    for (int silent : listed("--silent")) std::erase(answering_, silent);
     logPath_ = dir_.filePath(QStringLiteral("wire.log"));
     QString exe = qEnvironmentVariable("K7310_SIM");
 #ifdef K7310_SIM_PATH
@@ -64,6 +82,7 @@ class Sim {
     if (paths.size() < ports) ADD_FAILURE() << "k7310-sim printed no pty path";
   }
   ~Sim() {
+    if (CurrentSim() == this) CurrentSim() = nullptr;
     if (proc_.state() != QProcess::NotRunning) {
       proc_.terminate();
       if (!proc_.waitForFinished(3000)) proc_.kill();
@@ -86,7 +105,7 @@ class Sim {
           }
           return false;
         },
-        3000))
+        15000))
         << line.toStdString();
   }
   std::vector<WireLine> Wire() const {
@@ -108,9 +127,24 @@ class Sim {
     return out;
   }
 
+  // Every status query the simulator took for a unit that answers has had its reply go out: nothing the program
+  // asked for is still on its way (for a start-up probe answered after its port was closed, say).
+  bool StatusRepliesOut() const {
+    std::size_t asked = 0, answered = 0;
+    for (const WireLine& l : Wire()) {
+      if (l.dir == "RX" && l.hex.size() >= 14 && l.hex.substr(8, 2) == "A2" && l.hex.substr(12, 2) == "2B") {
+        const int index = std::stoi(l.hex.substr(6, 2), nullptr, 16);
+        asked += std::find(answering_.begin(), answering_.end(), index + 1) != answering_.end();
+      }
+      if (l.dir == "TX" && l.hex.size() >= 14 && l.hex.substr(12, 2) == "2B") ++answered;
+    }
+    return answered >= asked;
+  }
+
   QStringList paths;
 
  private:
+  std::vector<int> answering_;
   QTemporaryDir dir_;
   QString logPath_;
   QProcess proc_;

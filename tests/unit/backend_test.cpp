@@ -10,6 +10,7 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/fake_usb_platform.h"
 #include "tests/support/sim_process.h"
 #include "tests/unit/protocol_fixtures.h"
 
@@ -170,6 +171,116 @@ TEST_F(Backend, FailedOpenLeavesPortNumberZero) {
   EXPECT_EQ(backend.Connect(), VerbResult::NoLink);
   EXPECT_EQ(backend.Ports().PortNumber, kPortNotFound);
   EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
+}
+
+// The order the window relies on: for NoAnswer and PortGone, LinkEnded comes after the disconnect's signals (and
+// after the state change of a full disconnect); for DeviceRemoved it comes first, so that the warning shows before
+// the link is ended. One case per way a link ends by itself.
+TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
+  App();
+  enum class Way { Handshake, Poll, PortGone, PortGoneBeforeConnect, UsbRemoved };
+  const std::vector<std::string> fullThenNoAnswer = {"disconnecting full", "state disconnected", "disconnected full",
+                                                     "ended no-answer connected"};
+  const struct {
+    const char* what;
+    Way way;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"the handshake goes unanswered", Way::Handshake, fullThenNoAnswer},
+      {"the poll goes unanswered", Way::Poll, fullThenNoAnswer},
+      {"the port vanishes while connected", Way::PortGone,
+       {"disconnecting full", "state disconnected", "disconnected full", "ended port-gone connected"}},
+      {"the port vanishes before the connect went through", Way::PortGoneBeforeConnect,
+       {"disconnecting part", "disconnected part", "ended port-gone"}},
+      {"the USB processor is unplugged", Way::UsbRemoved,
+       {"ended device-removed connected", "disconnecting full", "state disconnected", "disconnected full"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeLink link;
+    test::FakeUsbPlatform platform;
+    UsbLink usb(platform);
+    DeviceBackend backend;
+    backend.SetSerialLink(&link);
+    backend.SetUsbLink(&usb);
+    backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
+    backend.SetPortPresence([](const QString&) { return true; });
+    backend.Start();
+    if (c.way == Way::UsbRemoved) {
+      platform.SetDevices({test::ProcessorDevice()});
+      ASSERT_TRUE(backend.UsbInUse());
+    }
+    std::vector<std::string> events;
+    QObject::connect(&backend, &DeviceBackend::Disconnecting,
+                     [&](bool full) { events.push_back(full ? "disconnecting full" : "disconnecting part"); });
+    QObject::connect(&backend, &DeviceBackend::Disconnected,
+                     [&](bool full) { events.push_back(full ? "disconnected full" : "disconnected part"); });
+    QObject::connect(&backend, &DeviceBackend::StateChanged, [&](ConnectionState s) {
+      if (s == ConnectionState::Disconnected) events.push_back("state disconnected");
+    });
+    QObject::connect(&backend, &DeviceBackend::LinkEnded, [&](LinkEnd why, bool was) {
+      const char* name = why == LinkEnd::NoAnswer   ? "no-answer"
+                         : why == LinkEnd::PortGone ? "port-gone"
+                                                    : "device-removed";
+      events.push_back(std::string("ended ") + name + (was ? " connected" : ""));
+    });
+
+    if (c.way == Way::PortGoneBeforeConnect) {
+      // A link that is open while no connect has gone through: a broadcast connect awaiting its confirmation.
+      ASSERT_EQ(backend.SetBroadcast(true), VerbResult::Stored);
+      ASSERT_EQ(backend.Connect(), VerbResult::Stored);
+    } else {
+      ASSERT_EQ(backend.Connect(), VerbResult::Queued);
+    }
+    if (c.way == Way::Poll) {
+      link.Feed(test::NeutralBlockText());
+      link.Feed(NamesReplyText());
+      ASSERT_EQ(backend.State(), ConnectionState::Connected);
+    }
+    if (c.way == Way::PortGone || c.way == Way::PortGoneBeforeConnect) link.Vanish();
+    if (c.way == Way::UsbRemoved) platform.SetDevices({});
+    ASSERT_TRUE(test::WaitUntil([&] { return events.size() >= c.order.size(); }, 15000)) << events.size();
+    EXPECT_EQ(events, c.order);
+    EXPECT_FALSE(backend.LinkOpen());
+  }
+}
+
+// A list that comes back empty leaves the port numbers as they were, so the search matrix's rows keep their
+// ports; the entries and the choice follow the machine, and a connect then opens nothing. A port that comes back
+// keeps its number.
+TEST(PortListNumbers, AnEmptyListKeepsTheNumbersItHad) {
+  App();
+  test::FakeLink link;
+  DeviceBackend backend;
+  backend.SetSerialLink(&link);
+  QStringList now{QStringLiteral("/fake/ttyUSB0"), QStringLiteral("/fake/ttyUSB1")};
+  backend.SetPortSource([&] { return now; });
+  int changes = 0;
+  QObject::connect(&backend, &DeviceBackend::PortListChanged, [&] { ++changes; });
+  backend.Start();
+  const PortList& list = backend.Ports();
+  const std::vector<int> numbers = list.PortNumbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_GT(numbers[0], 0);
+  EXPECT_NE(numbers[0], numbers[1]);
+  EXPECT_EQ(list.Selected(), 1);
+
+  now.clear();
+  ASSERT_TRUE(test::WaitUntil([&] { return changes == 1; }, 15000));  // the upkeep timer reads the list anew
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(list.SelectedPath(), QString());
+  EXPECT_EQ(list.PortNumbers(), numbers);
+  EXPECT_EQ(list.PathOf(numbers[1]), QStringLiteral("/fake/ttyUSB1"));
+  EXPECT_EQ(backend.Connect(), VerbResult::NoLink);
+  EXPECT_TRUE(link.opened.empty());
+  EXPECT_EQ(list.PortNumber, kPortNotFound);
+
+  now = {QStringLiteral("/fake/ttyUSB1")};
+  ASSERT_TRUE(test::WaitUntil([&] { return changes == 2; }, 15000));
+  EXPECT_EQ(list.PortNumbers(), std::vector<int>{numbers[1]});
+  ASSERT_EQ(backend.Connect(), VerbResult::Queued);
+  EXPECT_EQ(link.opened, std::vector<QString>{QStringLiteral("/fake/ttyUSB1")});
 }
 
 TEST(PortListNames, ShortNamesFitTheNarrowList) {

@@ -6,6 +6,7 @@
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "protocol_fixtures.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310 {
 namespace {
@@ -112,6 +113,35 @@ TEST(Frames, GoldenTable) {
        "A5 A5 A5 FF A1 00 00 00 00 08 C8 01 00 00 00 00 00 00 9F AA"},
   };
   for (const auto& g : table) EXPECT_EQ(ToSpacedHex(g.build()), g.hex) << g.action;
+}
+
+// The end-to-end tests check the wire against frames written out by hand (tests/support/wire_frames.h); those must
+// agree with the literal frames above, and with the program's slot frames for a model where every field differs.
+TEST(Frames, HandWrittenWireLayoutMatchesTheGoldenFrames) {
+  namespace w = test::wire;
+  EXPECT_EQ(w::StatusQuery(0), "A5A5A500A2002B00000089AA");
+  EXPECT_EQ(w::ActiveGroupQuery(2), "A5A5A502A2002800000088AA");
+  EXPECT_EQ(w::NamesQuery(0), "A5A5A500A2002600000084AA");
+  EXPECT_EQ(w::Frame(0, w::kWrite, 0, 1, 0, w::ChannelRecord(250, 0, 412, 1)),
+            "A5A5A500A10001000008FA009C0101000000CEAA");
+  EXPECT_EQ(w::Frame(0, w::kWrite, 0, 3, 0, w::MainRecord(0, 301, 0, 0, 0)),
+            "A5A5A500A1000300000800002D010000000086AA");
+  ParameterModel m;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (c < kOutputCount) {
+      m.OutGainIndex[c] = 190 + c, m.OutOn[c] = c & 1, m.LimThreshold[c] = 10 + c, m.LimAttack[c] = 1 + c;
+      m.LimRelease[c] = 2 + c;
+    }
+    m.OutDelay[c] = 300 + 7 * c, m.OutPolarity[c] = (c + 1) & 1, m.HpfFreqIndex[c] = 20 + c, m.HpfType[c] = c;
+    m.LpfFreqIndex[c] = 200 + c, m.LpfType[c] = 8 - c;
+  }
+  for (int b = 0; b < kBandCount; ++b)
+    m.EqFreqIndex[b] = 5 * b, m.EqType[b] = b % 3, m.EqPeakGainIndex[b] = 100 + b, m.EqShelfGainIndex[b] = 150 - b,
+    m.EqQIndex[b] = 170 - b;
+  m.Recoup = 1, m.MasterVolume = 290, m.BtlMode = 2, m.LastLoadedGroup = 4, m.DeviceSetting1 = 9;
+  m.DeviceSetting2 = 11, m.NewDeviceId = 7, m.TempThreshold = 13;
+  for (int slot = 1; slot <= kQueryDeviceSettingsSlot; ++slot)
+    EXPECT_EQ(w::HexOf(BuildSlotFrame(slot, m, 6)), w::SlotWrite(slot, m, 6)) << "slot " << slot;
 }
 
 TEST(Frames, RequestChecksumRules) {

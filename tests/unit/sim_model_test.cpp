@@ -30,7 +30,9 @@ void ExpectWellFramed(const Bytes& f) {
   EXPECT_EQ(f[2], 0xA5);
   const std::size_t length = static_cast<std::size_t>(f[8]) << 8 | f[9];
   ASSERT_EQ(f.size(), 12 + length);
-  EXPECT_EQ(f[10 + length], FrameChecksum(f, 9 + length));
+  std::uint8_t sum = 0;  // worked out here, not by the protocol library the simulator replies with
+  for (std::size_t i = 3; i < 10 + length; ++i) sum ^= f[i];
+  EXPECT_EQ(f[10 + length], sum);
   EXPECT_EQ(f.back(), 0xAA);
 }
 
@@ -124,6 +126,7 @@ TEST(SimUnit, StoredGroupsAndNamesStartDistinct) {
   ASSERT_TRUE(g7 && g8);
   ExpectWellFramed(*g7);
   EXPECT_EQ(ToHexText(Bytes(g7->begin(), g7->begin() + 10)), "A5A5A502520729000140");
+  EXPECT_EQ(ToHexText(Bytes(g7->begin() + 10, g7->begin() + 18)), "C101000000000000");  // High gain 200 - 7
   EXPECT_EQ(PayloadOf(*g7), AsBytes(u.StoredGroup(7)));
   EXPECT_NE(PayloadOf(*g7), PayloadOf(*g8));
 
@@ -131,7 +134,8 @@ TEST(SimUnit, StoredGroupsAndNamesStartDistinct) {
   ASSERT_TRUE(names);
   ExpectWellFramed(*names);
   ASSERT_EQ(names->size(), 412u);
-  EXPECT_EQ(ToHexText(Bytes(names->begin() + 4, names->begin() + 10)), "520026000190");
+  EXPECT_EQ(ToHexText(Bytes(names->begin(), names->begin() + 10)), "A5A5A502520026000190");
+  EXPECT_EQ(ToHexText(Bytes(names->end() - 2, names->end())), "D5AA");  // the start names' checksum under index 2
   EXPECT_EQ(std::string(names->begin() + 10, names->begin() + 21), "Usr Group 1");
   EXPECT_EQ(NameText(u.StoredName(5)), "Pre Group 5");
   std::vector<std::string> all;
