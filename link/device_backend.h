@@ -111,7 +111,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult SetTempThreshold(int index);
   // Asks the unit for its device settings (the reply comes as DeviceSettingsReceived).
   VerbResult RequestDeviceSettings();
-  // The unit to address (item index of the ID list: ID - 1), while no link is open.
+  // The unit to address (item index of the ID list: ID - 1), while no link is open (LinkUp otherwise).
   VerbResult SelectDevice(int index);
   // Broadcast mode on or off, while no link is open (LinkUp) and not over USB (UsbLink).
   VerbResult SetBroadcast(bool on);

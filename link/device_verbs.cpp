@@ -252,6 +252,8 @@ VerbResult DeviceBackend::RequestDeviceSettings() {
 // --- Addressing -----------------------------------------------------------------------------------------------------
 
 VerbResult DeviceBackend::SelectDevice(int index) {
+  // The unit of an open link stays the one addressed until the link is closed.
+  if (session_.LinkOpen) return VerbResult::LinkUp;
   if (index < 0 || index >= kBroadcastIndex) return VerbResult::Refused;
   session_.DeviceIndex = static_cast<std::uint8_t>(index);
   session_.model.NewDeviceId = index + 1;

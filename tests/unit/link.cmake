@@ -25,3 +25,10 @@ if(TARGET k7310_usb_hidapi AND TARGET k7310_sim_hidapi)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/usb_platform_test.cpp
     LIBS k7310_usb_hidapi k7310_sim_hidapi)
 endif()
+
+# The device API's golden table: every verb against a test link (Qt Core only).
+if(TARGET k7310_link)
+  k7310_test(test_api LABEL unit TIMEOUT 300
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/api_test.cpp
+    LIBS k7310_link)
+endif()

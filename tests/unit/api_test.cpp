@@ -1,0 +1,329 @@
+// The device API's golden table: for each verb, a backend connected to unit 5 (device index 4) over a test link and
+// holding a neutral group, the call, what it answers, the exact frames that reach the line (written out by hand from
+// the wire layout, tests/support/wire_frames.h) and the model after. The window and the command-line tool share this
+// contract.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/backend/id_assignment.h"
+#include "link/device_backend.h"
+#include "protocol/catalogue.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/wire_frames.h"
+#include "tests/unit/protocol_fixtures.h"
+
+namespace k7310 {
+namespace {
+
+namespace w = test::wire;
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_api";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+constexpr int kDevice = 4;  // unit 5
+
+// The neutral group's records as frames of unit 5.
+std::string Channel(int c, int gain = 200, int on = 1, int delay = 0, int polarity = 0) {
+  return w::Frame(kDevice, w::kWrite, 0, c, 0, w::ChannelRecord(gain, on, delay, polarity));
+}
+std::string Main(int recoup = 0, int volume = 301, int delay = 0, int polarity = 0, int btl = 0) {
+  return w::Frame(kDevice, w::kWrite, 0, 3, 0, w::MainRecord(recoup, volume, delay, polarity, btl));
+}
+std::string Band(int band, int freq, int type = 0, int peak = 120, int shelf = 120, int q = 4) {
+  const w::Raw rec = w::EqBandRecord(freq, type, peak, shelf, q);
+  return band < 18 ? w::Frame(kDevice, w::kWrite, 0, band / 6, 3 + band % 6, rec)
+                   : w::Frame(kDevice, w::kWrite, 0, 5 + band - 18, 0, rec);
+}
+// Every band of the neutral group stands at 19.7 Hz, PEQ, 0 dB, Q index 4.
+constexpr int kStart[] = {0, 0, 0, 0, 0, 0};
+
+// A backend over a test link, connected to unit 5 and holding the neutral group.
+struct Linked {
+  Linked() {
+    backend.SetSerialLink(&link);
+    backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
+    backend.SetPortPresence([](const QString&) { return true; });
+    backend.Start();
+    EXPECT_EQ(backend.SelectDevice(kDevice), VerbResult::Stored);
+    EXPECT_EQ(backend.Connect(), VerbResult::Queued);
+    EXPECT_EQ(link.written, std::vector<std::string>{w::ActiveGroupQuery(kDevice)});
+    link.Feed(test::NeutralBlockText());
+    link.Feed(ToHexText(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0))));  // the names
+    EXPECT_EQ(backend.State(), ConnectionState::Connected);
+  }
+  ~Linked() { backend.SetSerialLink(nullptr); }
+  test::FakeLink link;
+  DeviceBackend backend;
+};
+
+class Api : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    Reconnect();
+  }
+  void Reconnect() {
+    linked.reset();
+    linked = std::make_unique<Linked>();
+  }
+  test::FakeLink& Link() { return linked->link; }
+  DeviceBackend& Backend() { return linked->backend; }
+
+  // The frames the link took from `from` on, without the status polls.
+  std::vector<std::string> Sent(std::size_t from) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < Link().written.size(); ++i)
+      if (Link().written[i] != w::StatusQuery(kDevice)) out.push_back(Link().written[i]);
+    return out;
+  }
+  // Waits until nothing is pending or on its way, and at least `count` frames went out since `from`.
+  bool Settled(std::size_t from, std::size_t count) {
+    return test::WaitUntil(
+        [&] {
+          const DeviceSession& s = Backend().Session();
+          return Sent(from).size() >= count && !s.commandSlots.AnyPending() && s.CurrentSlot == 0 &&
+                 !Backend().Timer(TimerId::Timer7).Enabled();
+        },
+        20000);
+  }
+
+  std::unique_ptr<Linked> linked;
+};
+
+struct VerbCase {
+  const char* name;
+  std::function<void(DeviceBackend&)> setup;  // before the frames are counted
+  std::function<VerbResult(DeviceBackend&)> call;
+  VerbResult result;
+  std::vector<std::string> frames;
+  std::function<bool(const ParameterModel&)> model;
+};
+
+TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
+  using V = VerbResult;
+  const auto none = [](DeviceBackend&) {};
+  const std::vector<VerbCase> cases = {
+      // Gain: outputs only; clamped to the channel's range (Low stops at 0 dB); steps refused beyond the ends.
+      {"gain High 130", none, [](DeviceBackend& b) { return b.SetOutGain(kHigh, 130); }, V::Queued,
+       {Channel(kHigh, 130)}, [](const ParameterModel& m) { return m.OutGainIndex[0] == 130; }},
+      {"gain Mid above the top", none, [](DeviceBackend& b) { return b.SetOutGain(kMid, 999); }, V::Queued,
+       {Channel(kMid, 250)}, [](const ParameterModel& m) { return m.OutGainIndex[1] == 250; }},
+      {"gain Low above 0 dB", none, [](DeviceBackend& b) { return b.SetOutGain(kLow, 220); }, V::Queued,
+       {"A5A5A504A10002000008C80100000000000066AA"}, [](const ParameterModel& m) { return m.OutGainIndex[2] == 200; }},
+      {"gain Low below the bottom", none, [](DeviceBackend& b) { return b.SetOutGain(kLow, -5); }, V::Queued,
+       {Channel(kLow, 0)}, [](const ParameterModel& m) { return m.OutGainIndex[2] == 0; }},
+      {"gain of Main refused", none, [](DeviceBackend& b) { return b.SetOutGain(kMain, 10); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.OutGainIndex == std::array<int, 3>{200, 200, 200}; }},
+      {"gain +3.04 dB on High", none, [](DeviceBackend& b) { return b.SetOutGainDb(kHigh, 3.04); }, V::Queued,
+       {Channel(kHigh, 230)}, [](const ParameterModel& m) { return m.OutGainIndex[0] == 230; }},
+      {"gain +3 dB on Low is 0 dB", none, [](DeviceBackend& b) { return b.SetOutGainDb(kLow, 3.0); }, V::Queued,
+       {Channel(kLow, 200)}, [](const ParameterModel& m) { return m.OutGainIndex[2] == 200; }},
+      {"gain -25 dB is -20 dB", none, [](DeviceBackend& b) { return b.SetOutGainDb(kMid, -25.0); }, V::Queued,
+       {Channel(kMid, 0)}, [](const ParameterModel& m) { return m.OutGainIndex[1] == 0; }},
+      {"gain step beyond the Low top", none, [](DeviceBackend& b) { return b.StepOutGain(kLow, +1); }, V::Refused,
+       {}, [](const ParameterModel& m) { return m.OutGainIndex[2] == 200; }},
+      {"gain step down", none, [](DeviceBackend& b) { return b.StepOutGain(kLow, -1); }, V::Queued,
+       {Channel(kLow, 199)}, [](const ParameterModel& m) { return m.OutGainIndex[2] == 199; }},
+      // Mute, polarity, volume, delay.
+      {"mute Mid", none, [](DeviceBackend& b) { return b.SetOutOn(kMid, false); }, V::Queued,
+       {"A5A5A504A10001000008C80000000000000064AA"}, [](const ParameterModel& m) { return m.OutOn[1] == 0; }},
+      {"polarity Low", none, [](DeviceBackend& b) { return b.SetPolarity(kLow, true); }, V::Queued,
+       {Channel(kLow, 200, 1, 0, 1)}, [](const ParameterModel& m) { return m.OutPolarity[2] == 1; }},
+      {"polarity Main", none, [](DeviceBackend& b) { return b.SetPolarity(kMain, true); }, V::Queued,
+       {Main(0, 301, 0, 1)}, [](const ParameterModel& m) { return m.OutPolarity[3] == 1; }},
+      {"polarity of channel 4 refused", none, [](DeviceBackend& b) { return b.SetPolarity(4, true); }, V::Refused,
+       {}, [](const ParameterModel&) { return true; }},
+      {"volume above 301", none, [](DeviceBackend& b) { return b.SetMasterVolume(500); }, V::Queued,
+       {Main(0, 301)}, [](const ParameterModel& m) { return m.MasterVolume == 301; }},
+      {"volume below 0", none, [](DeviceBackend& b) { return b.SetMasterVolume(-3); }, V::Queued, {Main(0, 0)},
+       [](const ParameterModel& m) { return m.MasterVolume == 0; }},
+      {"delay High beyond 412", none, [](DeviceBackend& b) { return b.SetDelay(kHigh, 1000); }, V::Queued,
+       {Channel(kHigh, 200, 1, 412)}, [](const ParameterModel& m) { return m.OutDelay[0] == 412; }},
+      {"delay Main", none, [](DeviceBackend& b) { return b.SetDelay(kMain, 100); }, V::Queued,
+       {Main(0, 301, 100)}, [](const ParameterModel& m) { return m.OutDelay[3] == 100; }},
+      // The limiter's lists.
+      {"limiter release Mid", none, [](DeviceBackend& b) { return b.SetLimiter(kMid, LimiterField::Release, 6); },
+       V::Queued, {w::Frame(kDevice, w::kWrite, 0, 1, 2, w::LimiterRecord(19, 0, 6))},
+       [](const ParameterModel& m) { return m.LimRelease[1] == 6; }},
+      {"limiter threshold off the list", none,
+       [](DeviceBackend& b) { return b.SetLimiter(kMid, LimiterField::Threshold, 20); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.LimThreshold[1] == 19; }},
+      {"limiter of Main refused", none, [](DeviceBackend& b) { return b.SetLimiter(kMain, LimiterField::Attack, 1); },
+       V::Refused, {}, [](const ParameterModel&) { return true; }},
+      // EQ bands.
+      {"band frequency above the table", none, [](DeviceBackend& b) { return b.SetEqFreq(0, 300); }, V::Queued,
+       {Band(0, 243)}, [](const ParameterModel& m) { return m.EqFreqIndex[0] == 243; }},
+      {"Main band at 25 kHz", none, [](DeviceBackend& b) { return b.SetEqFreqHz(20, 25000); }, V::Queued,
+       {"A5A5A504A10007000008F3007800780004005DAA"}, [](const ParameterModel& m) { return m.EqFreqIndex[20] == 243; }},
+      {"Q below 0.2", none, [](DeviceBackend& b) { return b.SetEqQValue(1, 0.1); }, V::Queued,
+       {Band(1, kStart[1], 0, 120, 120, 0)}, [](const ParameterModel& m) { return m.EqQIndex[1] == 0; }},
+      {"Q index above the table", none, [](DeviceBackend& b) { return b.SetEqQ(1, 500); }, V::Queued,
+       {Band(1, kStart[1], 0, 120, 120, 179)}, [](const ParameterModel& m) { return m.EqQIndex[1] == 179; }},
+      {"gain +100 dB is +12 dB", none, [](DeviceBackend& b) { return b.SetEqGainDb(2, 100); }, V::Queued,
+       {Band(2, kStart[2], 0, 180)}, [](const ParameterModel& m) { return m.EqPeakGainIndex[2] == 180; }},
+      {"a shelf keeps its own gain", [](DeviceBackend& b) { b.SetEqType(2, 1); },
+       [](DeviceBackend& b) { return b.SetEqGain(2, 50); }, V::Queued, {Band(2, kStart[2], 1, 120, 50)},
+       [](const ParameterModel& m) { return m.EqShelfGainIndex[2] == 50 && m.EqPeakGainIndex[2] == 120; }},
+      {"type 3 refused", none, [](DeviceBackend& b) { return b.SetEqType(3, 3); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.EqType[3] == 0; }},
+      {"a drag's point", none, [](DeviceBackend& b) { return b.SetEqPoint(4, 100, 130); }, V::Queued,
+       {Band(4, 100, 0, 130)}, [](const ParameterModel& m) { return m.EqFreqIndex[4] == 100; }},
+      {"frequency step", none, [](DeviceBackend& b) { return b.StepEq(5, EqField::Freq, +1); }, V::Queued,
+       {Band(5, 1)}, [](const ParameterModel& m) { return m.EqFreqIndex[5] == 1; }},
+      {"frequency step beyond the top", [](DeviceBackend& b) { b.SetEqFreq(5, 243); },
+       [](DeviceBackend& b) { return b.StepEq(5, EqField::Freq, +1); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.EqFreqIndex[5] == 243; }},
+      {"band 24 refused", none, [](DeviceBackend& b) { return b.SetEqGain(24, 1); }, V::Refused, {},
+       [](const ParameterModel&) { return true; }},
+      {"0 dB of High",
+       [](DeviceBackend& b) {
+         b.SetEqGain(0, 150);
+         b.SetEqType(3, 2);
+         b.SetEqGain(3, 60);
+       },
+       [](DeviceBackend& b) { return b.FlattenEq(kHigh); }, V::Queued,
+       {Band(0, 0), Band(1, 0), Band(2, 0), Band(3, 0, 2), Band(4, 0), Band(5, 0)},
+       [](const ParameterModel& m) { return m.EqPeakGainIndex[0] == 120 && m.EqShelfGainIndex[3] == 120; }},
+      // Crossovers.
+      {"high-pass above the table", none,
+       [](DeviceBackend& b) { return b.SetCrossoverFreq(kHigh, Filter::HighPass, 500); }, V::Queued,
+       {w::Frame(kDevice, w::kWrite, 0, 0, 1, w::CrossoverRecord(243, 0, 243, 0))},
+       [](const ParameterModel& m) { return m.HpfFreqIndex[0] == 243; }},
+      {"Main low-pass type 8", none, [](DeviceBackend& b) { return b.SetCrossoverType(kMain, Filter::LowPass, 8); },
+       V::Queued, {"A5A5A504A1000400000800000000F308000052AA"},
+       [](const ParameterModel& m) { return m.LpfType[3] == 8; }},
+      {"type 9 refused", none, [](DeviceBackend& b) { return b.SetCrossoverType(kMid, Filter::HighPass, 9); },
+       V::Refused, {}, [](const ParameterModel& m) { return m.HpfType[1] == 0; }},
+      {"high-pass step below the bottom", none,
+       [](DeviceBackend& b) { return b.StepCrossoverFreq(kMid, Filter::HighPass, -1); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.HpfFreqIndex[1] == 0; }},
+      {"low-pass of 30 Hz", none,
+       [](DeviceBackend& b) { return b.SetCrossoverFreqHz(kLow, Filter::LowPass, 30.0); }, V::Queued,
+       {w::Frame(kDevice, w::kWrite, 0, 2, 1, w::CrossoverRecord(0, 0, 15, 0))},
+       [](const ParameterModel& m) { return m.LpfFreqIndex[2] == 15; }},
+      // Device settings.
+      {"BTL mode 2", none, [](DeviceBackend& b) { return b.SetBtlMode(2); }, V::Queued, {Main(0, 301, 0, 0, 2)},
+       [](const ParameterModel& m) { return m.BtlMode == 2; }},
+      {"BTL mode 4 refused", none, [](DeviceBackend& b) { return b.SetBtlMode(4); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.BtlMode == 0; }},
+      {"recoup", none, [](DeviceBackend& b) { return b.SetRecoup(true); }, V::Queued, {Main(1)},
+       [](const ParameterModel& m) { return m.Recoup == 1; }},
+      {"temperature threshold keeps the unit's ID", none, [](DeviceBackend& b) { return b.SetTempThreshold(7); },
+       V::Queued, {w::Frame(kDevice, w::kWrite, 0, 0x21, 0, w::DeviceSettingsRecord(0, 0, 0, 5, 7))},
+       [](const ParameterModel& m) { return m.TempThreshold == 7 && m.NewDeviceId == 5; }},
+      {"temperature threshold off the table", none, [](DeviceBackend& b) { return b.SetTempThreshold(31); },
+       V::Refused, {}, [](const ParameterModel& m) { return m.TempThreshold == 0; }},
+      {"settings query", none, [](DeviceBackend& b) { return b.RequestDeviceSettings(); }, V::Queued,
+       {w::Frame(kDevice, w::kRead, 0, 0x21, 0, w::Raw(8, 0))}, [](const ParameterModel&) { return true; }},
+      // Addressing stays as it is while the link is up.
+      {"broadcast while linked", none, [](DeviceBackend& b) { return b.SetBroadcast(true); }, V::LinkUp, {},
+       [](const ParameterModel& m) { return m.NewDeviceId == 5; }},
+      {"another unit while linked", none, [](DeviceBackend& b) { return b.SelectDevice(9); }, V::LinkUp, {},
+       [](const ParameterModel& m) { return m.NewDeviceId == 5; }},
+  };
+  for (const VerbCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reconnect();  // a fresh connection for every case
+    c.setup(Backend());
+    ASSERT_TRUE(Settled(0, 0));
+    const std::size_t from = Link().written.size();
+    EXPECT_EQ(c.call(Backend()), c.result);
+    ASSERT_TRUE(Settled(from, c.frames.size()));
+    EXPECT_EQ(Sent(from), c.frames);
+    EXPECT_TRUE(c.model(Backend().Model()));
+    EXPECT_EQ(Backend().Session().DeviceIndex, kDevice);
+  }
+}
+
+// Without a link a verb still changes the model (the window shows it) but nothing is queued or sent.
+TEST(ApiUnlinked, VerbsStoreInTheModelAndSendNothing) {
+  App();
+  test::FakeLink link;
+  DeviceBackend backend;
+  backend.SetSerialLink(&link);
+  std::vector<ModelChange> changes;
+  QObject::connect(&backend, &DeviceBackend::ModelChanged, [&](ModelChange c) { changes.push_back(c); });
+  EXPECT_EQ(backend.SetOutGain(kHigh, 130), VerbResult::Stored);
+  EXPECT_EQ(backend.SetEqPoint(7, 10, 20), VerbResult::Stored);
+  EXPECT_EQ(backend.SetTempThreshold(3), VerbResult::Stored);
+  EXPECT_EQ(backend.FlattenEq(kHigh), VerbResult::NoLink);
+  EXPECT_EQ(backend.RequestDeviceSettings(), VerbResult::NoLink);
+  EXPECT_EQ(backend.Model().OutGainIndex[0], 130);
+  EXPECT_EQ(backend.Model().EqFreqIndex[7], 10);
+  EXPECT_FALSE(backend.Session().commandSlots.AnyPending());
+  EXPECT_TRUE(link.written.empty());
+  EXPECT_EQ(changes, (std::vector<ModelChange>{{ModelChange::Output, kHigh}, {ModelChange::EqBand, 7},
+                                                {ModelChange::Device, 0}}));
+  // Broadcast mode: every frame goes to index 255; the threshold stays in the model.
+  EXPECT_EQ(backend.SetBroadcast(true), VerbResult::Stored);
+  EXPECT_EQ(backend.Session().DeviceIndex, kBroadcastIndex);
+  EXPECT_EQ(backend.SetTempThreshold(4), VerbResult::InBroadcast);
+  EXPECT_EQ(backend.SetBroadcast(false), VerbResult::Stored);
+  EXPECT_EQ(backend.Session().DeviceIndex, 0);
+}
+
+// The ID assignment: refused without a link or for an ID out of range; the settings frame with the new ID goes to
+// the old index, every later frame to the new one, and the operation ends with the unit's acknowledge.
+TEST_F(Api, IdAssignmentWritesUnderTheOldIdAndEndsWithTheAcknowledge) {
+  DeviceBackend& backend = Backend();
+  test::FakeLink& link = Link();
+  ASSERT_TRUE(Settled(0, 0));  // the settings query of the connect has gone
+  IdAssignment op(backend);
+  EXPECT_EQ(op.Begin(0), VerbResult::Refused);
+  EXPECT_EQ(op.Begin(256), VerbResult::Refused);
+  const std::size_t from = link.written.size();
+  ASSERT_EQ(op.Begin(9), VerbResult::Queued);
+  EXPECT_TRUE(op.Running());
+  // A second long action is refused while it runs.
+  IdAssignment other(backend);
+  EXPECT_EQ(other.Begin(3), VerbResult::Busy);
+  EXPECT_EQ(other.Result(), Outcome::Refused);
+  ASSERT_TRUE(Settled(from, 1));
+  EXPECT_EQ(Sent(from), std::vector<std::string>{w::Frame(kDevice, w::kWrite, 0, 0x21, 0,
+                                                          w::DeviceSettingsRecord(0, 0, 0, 9, 0))});
+  EXPECT_EQ(backend.Session().DeviceIndex, 8);
+  EXPECT_TRUE(backend.Session().flags.AwaitIdAck);
+  bool finished = false;
+  QObject::connect(&op, &Operation::Finished, [&](bool done) { finished = done; });
+  link.Feed(ToHexText(BuildFrame(8, 0x51, 0, 0x21, 0, {})));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(op.Result(), Outcome::Done);
+  EXPECT_FALSE(backend.Runner().Busy());
+  backend.Disconnect();
+  EXPECT_EQ(op.Begin(9), VerbResult::NoLink);
+}
+
+// An operation ends once, with its outcome: its own time-out, or the link lost under it.
+TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
+  DeviceBackend& backend = Backend();
+  test::FakeLink& link = Link();
+  IdAssignment silent(backend);
+  ASSERT_EQ(silent.Begin(7), VerbResult::Queued);
+  ASSERT_TRUE(test::WaitUntil([&] { return !silent.Running(); }, 20000));
+  EXPECT_EQ(silent.Result(), Outcome::TimedOut);
+  EXPECT_FALSE(backend.Runner().Busy());
+
+  IdAssignment cut(backend);
+  int finishes = 0;
+  QObject::connect(&cut, &Operation::Finished, [&] { ++finishes; });
+  ASSERT_EQ(cut.Begin(8), VerbResult::Queued);
+  link.Vanish();
+  EXPECT_EQ(cut.Result(), Outcome::LinkLost);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_FALSE(backend.Runner().Busy());
+}
+
+}  // namespace
+}  // namespace k7310
