@@ -356,9 +356,10 @@ TEST_F(ChannelTest, LeavingTheDelayTimeAfterTheBarMovedShowsTheNewTime) {
   rig->form.GroupBox1->RzButton44->click();  // High delay
   ASSERT_EQ(time->text(), QStringLiteral("2.100 Ms"));
   // The user clicks into the edit (it takes the focus), then moves the bar.
-  QApplication::setActiveWindow(&rig->form);
+  rig->form.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return rig->form.isActiveWindow(); }, 15000)) << "the window never became active";
   time->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(WaitUntil([&] { return time->hasFocus(); }, 15000)) << "the edit never had the focus";
+  ASSERT_TRUE(time->hasFocus());
   panel.ScrollBar1->setValue(200);
   EXPECT_EQ(time->text(), QStringLiteral("4.200 Ms"));
   time->clearFocus();

@@ -138,7 +138,9 @@ TEST(DeviceId, TheEditPassesTabDeleteAndTheShortcutsButNoLetters) {
     int key;
     Qt::KeyboardModifiers modifiers;
     const char* text;
-  } letters[] = {{Qt::Key_A, Qt::NoModifier, "a"}, {Qt::Key_C, Qt::ShiftModifier, "C"}, {Qt::Key_Space, Qt::NoModifier, " "}};
+  } letters[] = {
+      {Qt::Key_A, Qt::NoModifier, "a"}, {Qt::Key_C, Qt::ShiftModifier, "C"}, {Qt::Key_Space, Qt::NoModifier, " "}};
+  edit->setText(QStringLiteral("125"));
   for (const auto& l : letters) {
     press(l.key, l.modifiers, QString::fromLatin1(l.text));
     EXPECT_EQ(edit->text(), QStringLiteral("125")) << l.text;

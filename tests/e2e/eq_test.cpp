@@ -270,7 +270,8 @@ TEST(Eq, AGroupLoadedWhileThePanelIsOpenRefillsItAndTheCrossoverCurveFollowsTheM
   ComputeLpfResponse(stale, m, kHigh, 7);
   EXPECT_NE(rig.app.eq.curves.LpfResponse[kHigh], stale.LpfResponse[kHigh]) << "drawn with the list's type";
   expectCrossoverFromModel();
-  const std::string next = wire::Frame(0, wire::kWrite, 0, 0, 1, wire::CrossoverRecord(hpf, 5, m.LpfFreqIndex[kHigh], 2));
+  const std::string next =
+      wire::Frame(0, wire::kWrite, 0, 0, 1, wire::CrossoverRecord(hpf, 5, m.LpfFreqIndex[kHigh], 2));
   ASSERT_TRUE(WaitUntil([&] {
     const auto rx = sim.Received();
     return !rx.empty() && rx.back().hex == next;

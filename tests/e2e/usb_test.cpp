@@ -274,7 +274,7 @@ TEST_F(UsbTest, AThresholdChangeKeepsTheUnitsOwnIdAndWaitsForItsSettingsReply) {
   EXPECT_EQ(write, wire::Frame(0, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 4, 10)));
   Bytes frame;
   ASSERT_TRUE(ParseHexText(write, frame));
-  ASSERT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     const auto reports = usb::WrittenReports();
     return std::any_of(reports.begin(), reports.end(), [&](const Report& r) { return StartsWithFrame(r, frame); });
   }, kLimitMs));
