@@ -345,5 +345,106 @@ TEST_F(ChannelTest, FaderDrawsTheKnobAndItsDragMarksTheCommand) {
   ASSERT_TRUE(LastIs(sim, Hex(wire::ChannelWrite(Model(), Device(), 0))));
 }
 
+
+// The time edit puts its remembered text back when it is left. The bar moved while the edit held the focus: leaving
+// it shows the time the delay has now, not the one it had when the edit was entered.
+TEST_F(ChannelTest, LeavingTheDelayTimeAfterTheBarMovedShowsTheNewTime) {
+  Connect();
+  DelayPanel& panel = *rig->form.RzGroupBox6;
+  QLineEdit* time = panel.RzEdit18;
+  Model().OutDelay[0] = 100;
+  rig->form.GroupBox1->RzButton44->click();  // High delay
+  ASSERT_EQ(time->text(), QStringLiteral("2.100 Ms"));
+  // The user clicks into the edit (it takes the focus), then moves the bar.
+  rig->form.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return rig->form.isActiveWindow(); }, 15000)) << "the window never became active";
+  time->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(time->hasFocus());
+  panel.ScrollBar1->setValue(200);
+  EXPECT_EQ(time->text(), QStringLiteral("4.200 Ms"));
+  time->clearFocus();
+  ASSERT_FALSE(time->hasFocus());
+  EXPECT_EQ(time->text(), QStringLiteral("4.200 Ms"));
+  EXPECT_EQ(Model().OutDelay[0], 200);
+  // High's settings: gain C8, sound on, delay 200 (C8 00, low byte first), polarity +.
+  const std::string high = wire::ChannelWrite(Model(), Device(), 0);
+  EXPECT_EQ(high, "A5A5A500A10000000008" "C801C80000000000" "A8AA");
+  ASSERT_TRUE(LastIs(sim, high));
+  // Typing into it and pressing Enter also puts back the new time.
+  Focus(time);
+  TypeOver(time, QStringLiteral("5"));
+  PressEnter(time);
+  EXPECT_EQ(time->text(), QStringLiteral("4.200 Ms"));
+  Leave(time);
+  EXPECT_EQ(time->text(), QStringLiteral("4.200 Ms"));
+}
+
+// A block whose master volume is above the bar's end (301, 0 dB): the model holds 301, so the next Main settings
+// write carries 301 (2D 01) and not the block's value.
+TEST_F(ChannelTest, AGroupWithTheVolumeAboveTheBarsEndIsHeldAt301AndTheMainWriteCarriesIt) {
+  Connect();
+  rig->AwaitPolls();
+  // The unit's active group takes a Main settings record with volume 400 (90 01): a write the program never makes,
+  // put on the line by the test.
+  const wire::Raw over = wire::FrameBytes(0, wire::kWrite, 0, 3, 0, wire::MainRecord(0, 400, 0, 0, 0));
+  ASSERT_EQ(wire::Hex(over), "A5A5A500A10003000008" "0000900100000000" "3BAA");
+  ASSERT_TRUE(BackendProbe(rig->app.backend).Transmit(Bytes(over.begin(), over.end())));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto rx = sim.Received();
+    return std::any_of(rx.begin(), rx.end(), [&](const WireLine& l) { return l.hex == wire::Hex(over); });
+  }, 15000));
+  // Connect again: the unit's group arrives with it.
+  const std::size_t sentBefore = sim.Wire().size();
+  rig->ClickConnect();
+  ASSERT_FALSE(rig->app.backend.LinkOpen());
+  rig->AwaitConnectButton();
+  rig->ConnectAndPoll();
+  rig->AwaitPolls(1);
+  const auto wireLog = sim.Wire();
+  const auto group = std::find_if(wireLog.begin() + static_cast<std::ptrdiff_t>(sentBefore), wireLog.end(),
+                                  [](const WireLine& l) { return l.dir == "TX" && l.hex.substr(8, 6) == "520028"; });
+  ASSERT_NE(group, wireLog.end()) << "no active group came";
+  EXPECT_EQ(group->hex.substr(2 * 226, 16), "0000900100000000") << "the unit's Main record";
+  EXPECT_EQ(Model().MasterVolume, 301);
+  ChannelStrip& strip = *rig->form.GroupBox1;
+  EXPECT_EQ(strip.Label1->text(), QStringLiteral("0.0 dB"));
+
+  strip.RzButton6->click();  // Main polarity
+  ASSERT_TRUE(LastIs(sim, "A5A5A500A10003000008" "00002D0100000100" "87AA"));
+  EXPECT_EQ(wire::MainWrite(Model(), Device()), "A5A5A500A10003000008" "00002D0100000100" "87AA");
+}
+
+// Enter in the gain edit commits its text even when it is unchanged: the channel's settings go out again. Leaving
+// the edit unchanged sends nothing.
+TEST_F(ChannelTest, EnterInTheUnchangedGainEditSendsTheChannelAndLeavingItSendsNothing) {
+  Connect();
+  ChannelStrip& strip = *rig->form.GroupBox1;
+  GainPanel& panel = *rig->form.RzGroupBox5;
+  strip.GainButtons[1]->click();  // Mid gain
+  ASSERT_TRUE(panel.isVisible());
+  QLineEdit* edit = panel.RzEdit17;
+  ASSERT_EQ(edit->text(), QStringLiteral("0.0 dB"));
+  rig->AwaitPolls();
+  // Mid's settings record of the unit's neutral group: gain C8, sound on.
+  const std::string mid = "A5A5A500A10001000008" "C801000000000000" "61AA";
+  EXPECT_EQ(mid, wire::ChannelWrite(Model(), Device(), 1));
+  const std::size_t before = sim.Received().size();
+  Focus(edit);
+  PressEnter(edit);
+  ASSERT_TRUE(LastIs(sim, mid));
+  rig->AwaitPolls();
+  EXPECT_EQ(CountSince(sim, before, Head(mid)), 1);
+  PressEnter(edit);  // and again
+  ASSERT_TRUE(WaitUntil([&] { return CountSince(sim, before, Head(mid)) == 2; }, 15000));
+  EXPECT_EQ(edit->text(), QStringLiteral("0.0 dB"));
+
+  const std::size_t left = sim.Received().size();
+  Leave(edit);
+  Focus(edit);
+  Leave(edit);
+  rig->AwaitPolls();
+  EXPECT_EQ(CountSince(sim, left, Head(mid)), 0);
+}
+
 }  // namespace
 }  // namespace k7310::test

@@ -3,6 +3,7 @@
 #include "tests/e2e/rig.h"
 #include "tests/support/wire_frames.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 
 #include "kit/button_color.h"
@@ -105,6 +106,52 @@ TEST(DeviceId, TheEditTakesDigitsOnlyAndWithoutALinkShowsTheWarning) {
   EXPECT_TRUE(rig.warning.isVisible());
   EXPECT_EQ(rig.app.backend.Session().model.NewDeviceId, 1);
   EXPECT_FALSE(rig.app.backend.Session().flags.AwaitIdAck);
+}
+
+// Only typed characters are judged: the keys that type none keep their meaning (each sent as the platform sends
+// it, with the control character it carries), while letters are still swallowed.
+TEST(DeviceId, TheEditPassesTabDeleteAndTheShortcutsButNoLetters) {
+  App();
+  Rig rig({}, false);
+  QLineEdit* edit = rig.form.GroupBox2->RzEdit2;
+  const auto press = [edit](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(edit, &e);
+  };
+  edit->setText(QStringLiteral("17"));
+  edit->setCursorPosition(0);
+  press(Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7F"));
+  EXPECT_EQ(edit->text(), QStringLiteral("7"));
+
+  edit->setText(QStringLiteral("25"));
+  press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("25"));
+  QGuiApplication::clipboard()->clear();
+  press(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("25"));
+  edit->setText(QStringLiteral("1"));
+  edit->end(false);
+  press(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+  EXPECT_EQ(edit->text(), QStringLiteral("125"));
+
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+  } letters[] = {
+      {Qt::Key_A, Qt::NoModifier, "a"}, {Qt::Key_C, Qt::ShiftModifier, "C"}, {Qt::Key_Space, Qt::NoModifier, " "}};
+  edit->setText(QStringLiteral("125"));
+  for (const auto& l : letters) {
+    press(l.key, l.modifiers, QString::fromLatin1(l.text));
+    EXPECT_EQ(edit->text(), QStringLiteral("125")) << l.text;
+  }
+
+  // Tab moves the focus on.
+  edit->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(rig.form.focusWidget(), edit);
+  press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  EXPECT_NE(rig.form.focusWidget(), edit);
+  EXPECT_EQ(edit->text(), QStringLiteral("125"));
 }
 
 // Waits until the simulator took `frame` after the first `from` frames.

@@ -17,6 +17,7 @@
 #include "protocol/catalogue.h"
 #include "sim/hidapi/sim_usb_control.h"
 #include "tests/e2e/rig.h"
+#include "tests/support/wire_frames.h"
 #include "texts/texts.h"
 
 namespace k7310::test {
@@ -234,6 +235,62 @@ TEST_F(UsbTest, AUnitUnderAnotherIdAnswersShowsItsIdAndTakesAnUploadInSevenRepor
         return uploaded;
       },
       kLimitMs));
+}
+
+// Alone on its link the unit answers under whatever index it is asked, and a settings write gives it the ID the
+// write carries. A threshold change must therefore carry the unit's own ID, which its settings reply names; until
+// that reply has come, the threshold is kept in the model only.
+TEST_F(UsbTest, AThresholdChangeKeepsTheUnitsOwnIdAndWaitsForItsSettingsReply) {
+  usb::Reset(4);
+  Rig& rig = StartTaken();
+  TForm1& f = rig.form;
+  const DeviceSession& s = rig.app.backend.Session();
+  const auto pick = [&f](int item) {
+    f.RzGroupBox13->RzComboBox9->setCurrentIndex(item);
+    emit f.RzGroupBox13->RzComboBox9->activated(item);
+  };
+  // A settings write (type A1, area 21) in a report, and the ID it carries.
+  const auto settingsWrites = [] {
+    std::vector<int> ids;
+    for (const Report& r : usb::WrittenReports())
+      if (r.size() == kUsbReportSize && r[5] == 0xA1 && r[7] == 0x21) ids.push_back(r[14]);
+    return ids;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return f.GroupBox2->Button3->isEnabled(); }, kLimitMs));
+  rig.ClickConnect();
+  ASSERT_TRUE(rig.app.backend.LinkOpen());
+  pick(7);
+  EXPECT_EQ(s.model.TempThreshold, 7);
+  EXPECT_FALSE(s.commandSlots.IsPending(kDeviceSettingsSlot));
+  // The settings reply names ID 4.
+  ASSERT_TRUE(WaitUntil([&] { return f.GroupBox2->RzComboBox6->currentIndex() == 3; }, kLimitMs));
+  rig.AwaitPolls(1);
+  EXPECT_TRUE(settingsWrites().empty()) << "a settings write went out before the unit named its ID";
+
+  usb::ClearWrittenReports();
+  pick(10);
+  // To index 0: last loaded group 1, settings 0 and 0, the unit's own ID 4, threshold 10 (0A).
+  const std::string write = "A5A5A500A10021000008" "0100000400" "0A0000" "87AA";
+  EXPECT_EQ(write, wire::Frame(0, wire::kWrite, 0, 0x21, 0, wire::DeviceSettingsRecord(1, 0, 0, 4, 10)));
+  Bytes frame;
+  ASSERT_TRUE(ParseHexText(write, frame));
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto reports = usb::WrittenReports();
+    return std::any_of(reports.begin(), reports.end(), [&](const Report& r) { return StartsWithFrame(r, frame); });
+  }, kLimitMs));
+  int threshold = -1, id = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    usb::WithBus([&](sim::Bus& bus) {
+      threshold = bus.Units()[0].Settings().TempThreshold;
+      id = bus.Units()[0].Id();
+    });
+    return threshold == 10;
+  }, kLimitMs));
+  EXPECT_EQ(id, 4);
+  EXPECT_EQ(settingsWrites(), std::vector<int>{4});
+  // The unit goes on answering the polls.
+  rig.AwaitPolls(2);
+  EXPECT_TRUE(rig.Connected());
 }
 
 TEST_F(UsbTest, UnpluggedWhileLinkedItWarnsAndDisconnectsAndPluggedBackItIsTakenButNotConnected) {
