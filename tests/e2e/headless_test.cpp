@@ -231,7 +231,9 @@ TEST(Headless, TheLineMisbehavesUnderAConnectedBackend) {
     }
     ASSERT_TRUE(WaitUntil([&] { return !ends.empty(); }, 15000));
     EXPECT_GE(clock.elapsed(), c.atLeastMs);
-    if (!c.connects) EXPECT_EQ(applied, 0);
+    if (!c.connects) {
+      EXPECT_EQ(applied, 0);
+    }
     EXPECT_EQ(ends, (std::vector<std::pair<LinkEnd, bool>>{{*c.end, true}}));
     EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
     EXPECT_FALSE(backend.LinkOpen());

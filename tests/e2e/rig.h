@@ -74,8 +74,9 @@ class Rig {
     QTimer::singleShot(20, &form, [this] { SearchCancel(); });
     ASSERT_TRUE(WaitUntil([&] { return form.GroupBox1->isVisible(); }, 15000));
     // The answer to that probe may still be on the line; a user would not connect within its 30 ms.
-    if (const Sim* sim = CurrentSim())
+    if (const Sim* sim = CurrentSim()) {
       ASSERT_TRUE(WaitUntil([sim] { return sim->StatusRepliesOut(); }, 15000)) << "the probe's answer never came";
+    }
   }
   // Waits for n more answered status polls with no command pending or in flight: whatever the program had to send
   // has gone out and the link is back to its polling. The later event a test waits for instead of a fixed time.
