@@ -66,9 +66,10 @@ constexpr std::size_t kInputBufferReports = 64;
 constexpr unsigned short kReleaseNumber = 0x0200;
 constexpr char kEnvironment[] = "K7310_SIM_USB";
 
-// The folder of the node files: made once, removed when the process ends.
+// The folder of the node files: made once, removed when the process ends. The path is never destroyed: the exit
+// handler that removes the folder runs after the destructors of statics made later than it was registered.
 const std::string& NodePath() {
-  static const std::string path = [] {
+  static const std::string& path = *new std::string([] {
     std::string dir = (std::filesystem::temp_directory_path() / "k7310-sim-usb-XXXXXX").string();
     if (!mkdtemp(dir.data())) return std::string("sim-usb:processor");  // no node file: the path alone
     std::atexit([] {
@@ -76,7 +77,7 @@ const std::string& NodePath() {
       std::filesystem::remove_all(std::filesystem::path(NodePath()).parent_path(), ignored);
     });
     return dir + "/hidraw0";
-  }();
+  }());
   return path;
 }
 
