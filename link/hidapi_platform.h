@@ -21,7 +21,7 @@ namespace k7310 {
 
 inline constexpr int kUsbWatchIntervalMs = 250;
 // One read waits this long at most; a write on the window thread waits for the read under way, so it stays short.
-inline constexpr int kUsbReadTimeoutMs = 20;
+inline constexpr int kUsbReadTimeoutMs = 50;
 inline constexpr int kUsbReadErrorPauseMs = 250;
 // The threads' names, as /proc and debuggers show them (at most 15 characters).
 inline constexpr char kUsbWatcherThreadName[] = "k7310-usb-watch";
