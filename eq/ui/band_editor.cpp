@@ -87,6 +87,16 @@ EqBandEditor::EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& sna
     connect(row.type, &QComboBox::activated, this, [this, b](int item) { TypeChange(b, item); });
   }
   connect(box_.RzButton97, &QPushButton::clicked, this, [this] { RzButton97Click(); });
+  // A band of the open channel changed, from these controls, a drag or another client: its row shows it (filling
+  // sends nothing).
+  connect(&backend_, &DeviceBackend::ModelChanged, this, [this](ModelChange change) {
+    if (change.kind != ModelChange::EqBand) return;
+    const int b = change.index % kBandsPerChannel;
+    if (FlatBand(b) != change.index) return;
+    const ParameterModel& m = backend_.Model();
+    for (const Column column : {kFreq, kQ, kGain}) ShowValue(column, b, ModelField(m, column, change.index));
+    box_.Bands[static_cast<std::size_t>(b)].type->setCurrentIndex(m.EqType[static_cast<std::size_t>(change.index)]);
+  });
 }
 
 int EqBandEditor::FlatBand(int b) const {

@@ -66,6 +66,11 @@ CrossoverEditor::CrossoverEditor(EqBox& box, DeviceBackend& backend, EditSnapsho
     type->setEditable(false);
     connect(type, &QComboBox::activated, this, [this, filter](int item) { TypeChange(filter, item); });
   }
+  // The open channel's crossover changed, from these controls or from another client: the edits and lists show it
+  // (filling sends nothing).
+  connect(&backend_, &DeviceBackend::ModelChanged, this, [this](ModelChange change) {
+    if (change.kind == ModelChange::Crossover && change.index == Channel()) Fill(change.index);
+  });
 }
 
 int CrossoverEditor::Channel() const {

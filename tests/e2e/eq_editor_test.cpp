@@ -330,6 +330,26 @@ TEST_F(EqEditorTest, FillAndDragRewriteShowTheModel) {
   EXPECT_TRUE(TakeUpdated().empty());
   EXPECT_TRUE(TakeCrossed().empty());
 
+  // Another client changes a band and the crossover of the open channel through the verbs: the row and the lists
+  // show it; a band of another channel leaves the rows alone.
+  backend.SetEqType(k, 0);
+  EXPECT_EQ(box->RzComboBox74->currentIndex(), 0);
+  EXPECT_EQ(box->RzEdit110->text(), QString::fromStdString(GeneralNumberText(EqGainTable[120])));
+  backend.SetEqQ(k, 0);
+  EXPECT_EQ(box->RzEdit105->text(), QStringLiteral("0.2"));
+  backend.SetCrossoverType(kLow, Filter::HighPass, 3);
+  EXPECT_EQ(box->RzComboBox69->currentIndex(), 3);
+  backend.SetCrossoverFreq(kLow, Filter::LowPass, 32);
+  EXPECT_EQ(box->RzEdit206->text(), QStringLiteral("49.6"));
+  backend.SetEqQ(4, 179);
+  backend.SetCrossoverType(kHigh, Filter::HighPass, 8);
+  EXPECT_EQ(box->RzEdit105->text(), QStringLiteral("0.2"));
+  EXPECT_EQ(box->RzComboBox69->currentIndex(), 3);
+  TakeQueued();
+  TakeUpdated();
+  TakeCrossed();
+  Model().EqType[k] = 2;
+
   // The drag moves a band: its frequency and gain edits follow the model.
   Model().EqFreqIndex[k] = 32, Model().EqShelfGainIndex[k] = 150;
   bands->ShowBandPosition(k);

@@ -4,6 +4,7 @@
 #include "tests/e2e/user_input.h"
 #include "tests/support/wire_frames.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -182,6 +183,15 @@ TEST(Eq, ZeroDbIsRefusedUntilTheActiveGroupHasArrivedThenFlattensBehindTheProgre
   EXPECT_FALSE(s.ProgressSends);
   // Each band's record at 0 dB (gain index 120 = 78), the rest of the unit's flat group: frequency index 0, PEQ,
   // shelf gain 0 dB, Q index 4.
+  // The last frame leaves with the progress's end; the unit logs it a moment later.
+  const std::string sixth = wire::Frame(0, wire::kWrite, 0, 0, 8, wire::EqBandRecord(0, 0, 120, 120, 4));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto rx = sim.Received();
+        return std::any_of(rx.begin() + static_cast<std::ptrdiff_t>(std::min(before, rx.size())), rx.end(),
+                           [&](const WireLine& l) { return l.hex == sixth; });
+      },
+      15000));
   std::vector<std::string> sent;
   for (const WireLine& l : sim.Received()) sent.push_back(l.hex);
   sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));

@@ -173,8 +173,9 @@ TEST(UsbDeviceList, AFailedOpenIsTriedAgainForAWhileThenToldWithItsError) {
     EXPECT_FALSE(usb.UseHid()) << "the first open failed";
     if (c.unplugAfterFirst) platform.SetDevices({});
     // The tries are spread over about two seconds on the owner's timer.
-    if (!c.unplugAfterFirst)
+    if (!c.unplugAfterFirst) {
       EXPECT_TRUE(test::WaitUntil([&] { return usb.UseHid() || !told.empty(); }, kLimitMs));
+    }
     EXPECT_FALSE(usb.RetryPending());
     EXPECT_EQ(platform.opens.size(), c.opens);
     EXPECT_EQ(usb.UseHid(), c.taken);
