@@ -21,7 +21,7 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
       deviceSettings(backend,
                      {form.GroupBox1->RzButton7, form.GroupBox1->RzButton98, form.rzgrpbx_btl,
                       form.RzGroupBox13->RzComboBox9, form.RzGroupBox8, form.RzGroupBox2},
-                     dialogs, form.Panels, [this] { view.ShowModel(); }, &form),
+                     dialogs, form.Panels, &form),
       eq(*form.RzGroupBox8, backend, form.Panels, &form),
       bandEditor(*form.RzGroupBox8, backend, editSnapshot, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1,
                  form.regions, [this] { return eq.SelectedChannel(); }, &form),
@@ -33,7 +33,6 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
     bandEditor.FillEqPanel(c);
     crossoverEditor.Fill(c);
   };
-  eq.showBandEdits = [this](int k) { bandEditor.ShowBandPosition(k); };
   backend.SetSerialLink(&serial);
   backend.SetUsbLink(&usb);
   backend.SetPortSource([extraPorts] { return ListSerialPorts(extraPorts); });

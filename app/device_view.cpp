@@ -7,6 +7,7 @@
 #include "channel/ui/channel_controller.h"
 #include "device/btl.h"
 #include "link/device_backend.h"
+#include "protocol/catalogue.h"
 #include "texts/texts.h"
 
 namespace k7310 {
@@ -39,9 +40,15 @@ DeviceView::DeviceView(TForm1& form, DeviceBackend& backend) : QObject(&form), f
     form_.GroupBox2->RzGroupBox4->RzLabel14->setText(LastLoadedGroupText(r.lastLoadedGroup));
   });
   connect(&backend_, &DeviceBackend::ModelApplied, this, [this] { ShowModel(); });
-  // A verb changed the strip's values (from this window's controls or from another client).
+  // A verb changed the strip's values (from this window's controls or from another client): only the part it
+  // changed is shown again, so that a fader or volume drag repaints no more than its own readouts.
   connect(&backend_, &DeviceBackend::ModelChanged, this, [this](ModelChange change) {
-    if (change.kind == ModelChange::Output || change.kind == ModelChange::Main) ShowModel();
+    switch (change.kind) {
+      case ModelChange::Output: ShowOutput(change.index); break;
+      case ModelChange::Main: ShowMain(); break;
+      case ModelChange::Btl: ShowBtl(); break;
+      default: break;
+    }
   });
   connect(&backend_, &DeviceBackend::RecallFinished, this, [this] {
     form_.RzGroupBox1->hide();
@@ -66,32 +73,47 @@ DeviceView::DeviceView(TForm1& form, DeviceBackend& backend) : QObject(&form), f
 }
 
 void DeviceView::ShowModel() {
-  const ParameterModel& m = backend_.Session().model;
+  for (int c = 0; c < kOutputCount; ++c) ShowOutput(c);
+  ShowMain();
+  ShowBtl();
+}
+
+void DeviceView::ShowOutput(int c) {
+  if (!IsOutputChannel(c)) return;
+  const ParameterModel& m = backend_.Model();
+  const auto i = static_cast<std::size_t>(c);
+  ChannelStrip& strip = *form_.GroupBox1;
+  strip.PolarityButtons[i]->setText(Ui(m.OutPolarity[i] != 0 ? Texts().PolarityMinus : Texts().PolarityPlus));
+  SetButtonColor(strip.MuteButtons[i], m.OutOn[i] != 0 ? kButtonNormal : kButtonRed);
+}
+
+void DeviceView::ShowMain() {
+  const ParameterModel& m = backend_.Model();
   ChannelStrip& strip = *form_.GroupBox1;
   ApplyingModel = true;
   strip.TrackBar1->setValue(m.MasterVolume);
   strip.Label1->setText(VolumeText(strip.TrackBar1->value()));
   ApplyingModel = false;
-  for (int c = 0; c < kChannelCount; ++c)
-    strip.PolarityButtons[static_cast<std::size_t>(c)]->setText(
-        Ui(m.OutPolarity[static_cast<std::size_t>(c)] != 0 ? Texts().PolarityMinus : Texts().PolarityPlus));
-  for (int c = 0; c < kOutputCount; ++c)
-    SetButtonColor(strip.MuteButtons[static_cast<std::size_t>(c)],
-                   m.OutOn[static_cast<std::size_t>(c)] != 0 ? kButtonNormal : kButtonRed);
+  strip.PolarityButtons[static_cast<std::size_t>(kMain)]->setText(
+      Ui(m.OutPolarity[static_cast<std::size_t>(kMain)] != 0 ? Texts().PolarityMinus : Texts().PolarityPlus));
   if (m.Recoup == 0) SetButtonColor(strip.RzButton98, kButtonNormal);
   if (m.Recoup == 1) SetButtonColor(strip.RzButton98, kButtonRed);
-  if (const BtlDisplay* btl = BtlDisplayFor(m.BtlMode)) {
-    for (QPushButton* b : {strip.RzButton52, strip.RzButton51, strip.RzButton47, strip.RzButton49, strip.RzButton50,
-                           strip.RzButton2})
-      b->setVisible(btl->midRow);
-    for (QPushButton* b : {strip.RzButton46, strip.RzButton45, strip.RzButton41, strip.RzButton43, strip.RzButton44,
-                           strip.RzButton1})
-      b->setVisible(btl->highRow);
-    strip.Image6->setVisible(btl->image6);
-    strip.Image7->setVisible(btl->image7);
-    strip.Image1->setPixmap(form_.BtlIcons[static_cast<std::size_t>(btl->picture)]);
-    SetButtonColor(strip.RzButton7, QColor::fromRgb(btl->buttonRgb));
-  }
+}
+
+void DeviceView::ShowBtl() {
+  const BtlDisplay* btl = BtlDisplayFor(backend_.Model().BtlMode);
+  if (!btl) return;
+  ChannelStrip& strip = *form_.GroupBox1;
+  for (QPushButton* b : {strip.RzButton52, strip.RzButton51, strip.RzButton47, strip.RzButton49, strip.RzButton50,
+                         strip.RzButton2})
+    b->setVisible(btl->midRow);
+  for (QPushButton* b : {strip.RzButton46, strip.RzButton45, strip.RzButton41, strip.RzButton43, strip.RzButton44,
+                         strip.RzButton1})
+    b->setVisible(btl->highRow);
+  strip.Image6->setVisible(btl->image6);
+  strip.Image7->setVisible(btl->image7);
+  strip.Image1->setPixmap(form_.BtlIcons[static_cast<std::size_t>(btl->picture)]);
+  SetButtonColor(strip.RzButton7, QColor::fromRgb(btl->buttonRgb));
 }
 
 }  // namespace k7310

@@ -15,6 +15,11 @@ class DeviceView : public QObject {
 
   // Shows the model on the strip: volume, polarity, mute and recoup buttons, the BTL display.
   void ShowModel();
+  // The parts of it one verb changes: an output's mute and polarity; the Main bus's volume, polarity and recoup; the
+  // BTL display.
+  void ShowOutput(int channel);
+  void ShowMain();
+  void ShowBtl();
 
   // Set while the model is written into controls whose change handlers would otherwise send.
   bool ApplyingModel = false;

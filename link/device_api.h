@@ -27,7 +27,8 @@ constexpr bool Accepted(VerbResult r) {
 struct ModelChange {
   enum Kind {
     Output,     // gain, mute, polarity or delay of output `index` (its channel settings)
-    Main,       // master volume, Main polarity and delay, BTL mode, recoup (the Main settings)
+    Main,       // master volume, Main polarity and delay, recoup (the Main settings)
+    Btl,        // the BTL mode (also in the Main settings; it changes the strip's layout)
     Limiter,    // limiter of output `index`
     EqBand,     // flat band `index`
     Crossover,  // crossover of channel `index`

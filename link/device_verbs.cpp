@@ -218,7 +218,7 @@ VerbResult DeviceBackend::SetCrossoverType(int c, Filter filter, int type) {
 VerbResult DeviceBackend::SetBtlMode(int mode) {
   if (mode < 0 || mode > kMaxBtlMode) return VerbResult::Refused;
   session_.model.BtlMode = mode;
-  return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
+  return Changed(ModelChange::Btl, kMain, kMainSettingsSlot);
 }
 
 VerbResult DeviceBackend::SetRecoup(bool on) {
@@ -231,16 +231,17 @@ VerbResult DeviceBackend::SetTempThreshold(int index) {
   session_.model.TempThreshold = index;
   // The settings write also carries the ID the unit is to take: sent to every unit at once it would give them all
   // one ID, and over USB before the unit has named its ID it could renumber the unit.
-  VerbResult kept = VerbResult::Stored;
-  if (session_.DeviceIndex == kBroadcastIndex) kept = VerbResult::InBroadcast;
-  else if (UsbInUse() && !usbIdKnown_) kept = VerbResult::NotReady;
-  if (kept != VerbResult::Stored || !session_.LinkOpen) {
-    emit ModelChanged({ModelChange::Device, 0});
-    return kept;
+  VerbResult result = VerbResult::Stored;
+  if (session_.DeviceIndex == kBroadcastIndex)
+    result = VerbResult::InBroadcast;
+  else if (UsbInUse() && !usbIdKnown_)
+    result = VerbResult::NotReady;
+  else if (session_.LinkOpen) {
+    QueueDeviceSettings(session_);
+    result = VerbResult::Queued;
   }
-  QueueDeviceSettings(session_);
   emit ModelChanged({ModelChange::Device, 0});
-  return VerbResult::Queued;
+  return result;
 }
 
 VerbResult DeviceBackend::RequestDeviceSettings() {

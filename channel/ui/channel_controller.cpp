@@ -68,22 +68,17 @@ ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip
 }
 
 void ChannelController::MuteClick(int c) {
-  const bool mute = backend_.Model().OutOn[U(c)] == 1;
-  SetButtonColor(strip_.MuteButtons[U(c)], mute ? kButtonRed : kButtonNormal);
-  backend_.SetOutOn(c, !mute);
+  // The button's colour follows the change (the window's view of the strip).
+  backend_.SetOutOn(c, backend_.Model().OutOn[U(c)] != 1);
 }
 
 void ChannelController::PolarityClick(int c) {
-  const bool invert = backend_.Model().OutPolarity[U(c)] != 1;
-  const UiTexts& t = Texts();
-  strip_.PolarityButtons[U(c)]->setText(Ui(invert ? t.PolarityMinus : t.PolarityPlus));
-  backend_.SetPolarity(c, invert);
+  backend_.SetPolarity(c, backend_.Model().OutPolarity[U(c)] != 1);
 }
 
 void ChannelController::TrackBar1Change(int position) {
   if (applyingModel_ && applyingModel_()) return;
-  strip_.Label1->setText(VolumeText(position));
-  backend_.SetMasterVolume(position);
+  backend_.SetMasterVolume(position);  // the label follows the change
 }
 
 void ChannelController::FillLimiter(int c) {

@@ -50,7 +50,7 @@ void DeviceSearch::OnLinkLost() {}
 void DeviceSearch::NextPort() {
   const int ports = static_cast<int>(numbers_.size());
   if (Cancelled() || port_ >= ports) {
-    Conclude(Cancelled() ? Outcome::Cancelled : Outcome::Done);
+    Finish(Cancelled() ? Outcome::Cancelled : Outcome::Done);
     return;
   }
   Ports().PortNumber = numbers_[static_cast<std::size_t>(ports - 1 - port_)];
@@ -86,7 +86,7 @@ void DeviceSearch::Probe() {
   ProbedIndex_ = index_;
   ReportProgress(plan_.progress(port_, index_, static_cast<int>(numbers_.size())));
   if (!sent && plan_.stopOnSendError) {
-    Conclude(Outcome::Failed, QStringLiteral("the port refused a probe"));
+    Finish(Outcome::Failed, QStringLiteral("the port refused a probe"));
     return;
   }
   ++index_;
@@ -104,8 +104,6 @@ void DeviceSearch::PortDone() {
   ++port_;
   NextPort();
 }
-
-void DeviceSearch::Conclude(Outcome outcome, const QString& reason) { Finish(outcome, reason); }
 
 void DeviceSearch::CleanUp() {
   if (skip_) return;

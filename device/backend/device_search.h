@@ -54,7 +54,6 @@ class DeviceSearch : public Operation {
   void NextProbe();
   void Probe();
   void PortDone();
-  void Conclude(Outcome outcome, const QString& reason = {});
 
   SearchHits& hits_;
   Plan plan_;

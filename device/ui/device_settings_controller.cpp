@@ -15,13 +15,12 @@ namespace k7310 {
 
 DeviceSettingsController::DeviceSettingsController(DeviceBackend& backend, const DeviceSettingsControls& controls,
                                                    Dialogs& dialogs, PanelFrame& panels,
-                                                   std::function<void()> showModel, QObject* parent)
+                                                   QObject* parent)
     : QObject(parent),
       backend_(backend),
       c_(controls),
       dialogs_(dialogs),
-      panels_(panels),
-      showModel_(std::move(showModel)) {
+      panels_(panels) {
   connect(c_.RzButton7, &QPushButton::clicked, this, [this] { RzButton7Click(); });
   connect(c_.RzButton98, &QPushButton::clicked, this, [this] { RzButton98Click(); });
   for (int mode = 0; mode < 4; ++mode)
@@ -50,8 +49,7 @@ void DeviceSettingsController::RzButton7Click() {
 void DeviceSettingsController::BtlModeClick(int mode) {
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
-  backend_.SetBtlMode(mode);
-  if (showModel_) showModel_();
+  backend_.SetBtlMode(mode);  // the strip's BTL display follows the change
   ColourModeButtons(mode);
 }
 
@@ -64,8 +62,7 @@ void DeviceSettingsController::RzComboBox9Change(int index) {
 }
 
 void DeviceSettingsController::RzButton98Click() {
-  backend_.SetRecoup(backend_.Model().Recoup == 0);
-  SetButtonColor(c_.RzButton98, backend_.Model().Recoup == 1 ? kButtonRed : kButtonNormal);
+  backend_.SetRecoup(backend_.Model().Recoup == 0);  // the button's colour follows the change
 }
 
 }  // namespace k7310

@@ -27,9 +27,8 @@ struct DeviceSettingsControls {
 
 class DeviceSettingsController : public QObject {
  public:
-  // showModel: shows the model on the strip (the BTL display among it).
   DeviceSettingsController(DeviceBackend& backend, const DeviceSettingsControls& controls, Dialogs& dialogs,
-                           PanelFrame& panels, std::function<void()> showModel, QObject* parent);
+                           PanelFrame& panels, QObject* parent);
 
   void RzButton7Click();           // asks, then opens the BTL box
   void BtlModeClick(int mode);     // btn_btl0Click .. btn_btl3Click
@@ -43,7 +42,6 @@ class DeviceSettingsController : public QObject {
   DeviceSettingsControls c_;
   Dialogs& dialogs_;
   PanelFrame& panels_;
-  std::function<void()> showModel_;
 };
 
 }  // namespace k7310

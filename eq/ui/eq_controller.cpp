@@ -102,19 +102,14 @@ void EqController::Image5MouseDown(QPoint at) {
 void EqController::Image5MouseMove(QPoint at) {
   if (!dragging_) return;
   const int k = SelectedBand;
-  MarkerPoint& m = curves.BandMarker[static_cast<std::size_t>(k)];
   // A coordinate beyond its bound keeps its last value: the pointer's, not the marker's, which the update puts
   // where the model's value lies (a row or a column off). Read back, it would move the band on every move of a
   // pointer held still outside.
   if (kDragLeft <= at.x() && at.x() <= kDragRight) drag_.setX(at.x());
   if (kDragTop <= at.y() && at.y() <= kDragBottom) drag_.setY(at.y());
-  const int x = drag_.x();
-  const int y = drag_.y();
-  m.x = x;
-  m.y = y;
-  // The recompute and redraw follow the verb's change.
-  backend_.SetEqPoint(k, std::min(GraphXToFreqIndex(x), kMaxFreqIndex), std::min(GraphYToGainIndex(y), kMaxEqGainIndex));
-  if (showBandEdits) showBandEdits(k);
+  // The marker, the curve and the band's edits follow the verb's change.
+  backend_.SetEqPoint(k, std::min(GraphXToFreqIndex(drag_.x()), kMaxFreqIndex),
+                      std::min(GraphYToGainIndex(drag_.y()), kMaxEqGainIndex));
 }
 
 void EqController::Image5MouseUp() { dragging_ = false; }

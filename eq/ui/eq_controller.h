@@ -40,8 +40,6 @@ class EqController : public QObject {
 
   // What opening the panel for channel c fills besides the graph (the band table, the crossover controls).
   std::function<void(int channel)> fillEditors;
-  // Step 4 of a drag: the band's frequency and gain edits show the band's new values.
-  std::function<void(int band)> showBandEdits;
 
   EqCurves curves;
 
