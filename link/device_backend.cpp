@@ -288,11 +288,6 @@ void DeviceBackend::Receive(const std::string& hex) {
   }
 }
 
-void DeviceBackend::StartScanAndPoll() {
-  timers_[TimerId::Timer1].SetEnabled(true);
-  timers_[TimerId::sendTimer].SetEnabled(true);
-}
-
 void DeviceBackend::Dispatch(const Reply& reply) {
   std::visit(
       [this](const auto& r) {
@@ -312,8 +307,8 @@ void DeviceBackend::Dispatch(const Reply& reply) {
         } else if constexpr (std::is_same_v<R, rx::StoreAck>) {
           if (r.awaited) emit StoreAcknowledged();
         } else if constexpr (std::is_same_v<R, rx::StoredGroup>) {
+          // The download that asked for it collects it, and gives the poll back when it ends.
           emit StoredGroupReceived(r.block, r.count, r.last);
-          if (r.last) StartScanAndPoll();
         } else if constexpr (std::is_same_v<R, rx::ActiveGroup>) {
           timers_[TimerId::chcon112].SetEnabled(false);
           switch (r.route) {
@@ -322,7 +317,6 @@ void DeviceBackend::Dispatch(const Reply& reply) {
               break;
             case rx::BlockRoute::DumpOne:
               emit BlockForFile(r.block);
-              StartScanAndPoll();
               break;
             case rx::BlockRoute::Apply:
               emit ModelApplied();
@@ -333,7 +327,6 @@ void DeviceBackend::Dispatch(const Reply& reply) {
               emit ModelApplied();
               emit PortSelectionLocked();
               emit RecallFinished();
-              StartScanAndPoll();
               break;
           }
         } else if constexpr (std::is_same_v<R, rx::Names>) {

@@ -209,7 +209,6 @@ class DeviceBackend : public QObject, private SessionDriver {
   void UpdateUsbHold();
   void UsbVanished();
   void Dispatch(const Reply& reply);
-  void StartScanAndPoll();
   void SetState(ConnectionState state);
   void LostLink(int stage);  // chcon 0, chcon112 1, chcon188 2
   void NoAnswerToPoll();

@@ -119,9 +119,17 @@ void OperationRunner::LinkLost() {
 void OperationRunner::Ended(Operation& op) {
   if (current_ != &op) return;
   current_ = nullptr;
-  if (op.OwnsLink() && backend_.LinkOpen() && (op.RestartsPoll() || pollWasOn_ || scanWasOn_)) {
-    backend_.timers_[TimerId::Timer1].SetEnabled(true);
-    backend_.timers_[TimerId::sendTimer].SetEnabled(true);
+  if (op.OwnsLink() && backend_.LinkOpen()) {
+    bool poll = false;
+    bool scan = false;
+    switch (op.Afterwards()) {
+      case Operation::Resume::AsBefore: poll = scan = pollWasOn_ || scanWasOn_; break;
+      case Operation::Resume::PollAndScan: poll = scan = true; break;
+      case Operation::Resume::ScanOnly: scan = true; break;
+      case Operation::Resume::Nothing: break;
+    }
+    if (poll) backend_.timers_[TimerId::Timer1].SetEnabled(true);
+    if (scan) backend_.timers_[TimerId::sendTimer].SetEnabled(true);
   }
   emit OperationEnded(&op);
 }

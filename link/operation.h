@@ -51,10 +51,17 @@ class Operation : public QObject {
   // The outcome of the last run, and why (empty when it is plain).
   Outcome Result() const { return result_; }
   const QString& Reason() const { return reason_; }
-  // An operation that owns the link: while it runs the status poll and the slot scan rest, and they are given back
-  // at its end if they ran before it (or if RestartsPoll says so).
+  // An operation that owns the link: while it runs the status poll, the slot scan and the no-answer watchdog rest.
+  // At its end (while the link is still open) they are given back as Afterwards() says, which may depend on the
+  // outcome (Result() is set by then).
   virtual bool OwnsLink() const { return false; }
-  virtual bool RestartsPoll() const { return false; }
+  enum class Resume {
+    AsBefore,     // the poll and the scan run again if either ran before
+    PollAndScan,  // both run again
+    ScanOnly,     // only the slot scan runs again (its first send brings the poll back)
+    Nothing,      // both stay off
+  };
+  virtual Resume Afterwards() const { return Resume::AsBefore; }
 
  signals:
   void Progress(int percent);

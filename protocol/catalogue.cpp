@@ -91,7 +91,7 @@ Bytes RecallGroup(std::uint8_t d, int n) { return Request(d, static_cast<std::ui
 Bytes QueryGroupNames(std::uint8_t d) { return Request(d, 0, area::kGroupNames); }
 Bytes ReadStoredGroup(std::uint8_t d, int n) { return Request(d, static_cast<std::uint8_t>(n), area::kStoredGroup); }
 
-Bytes StoreGroup(std::uint8_t d, int n, std::string_view name) {
+std::string TrimGroupName(std::string_view name) {
   // Blanks and control characters (0x00..0x20 and DEL); bytes from 0x80 up are text in the 8-bit code page (a GBK
   // character's bytes among them), never trimmed.
   const auto blank = [](char c) {
@@ -100,6 +100,11 @@ Bytes StoreGroup(std::uint8_t d, int n, std::string_view name) {
   };
   while (!name.empty() && blank(name.front())) name.remove_prefix(1);
   while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  return std::string(name);
+}
+
+Bytes StoreGroup(std::uint8_t d, int n, std::string_view nameBytes) {
+  const std::string name = TrimGroupName(nameBytes);
   std::array<std::uint8_t, 20> payload{};
   for (std::size_t i = 0; i < name.size() && i < payload.size() - 1; ++i)
     payload[i] = static_cast<std::uint8_t>(name[i]);

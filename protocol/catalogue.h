@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "protocol/frame.h"
@@ -70,6 +71,8 @@ Bytes QueryCurrentBlock(std::uint8_t d);
 Bytes RecallGroup(std::uint8_t d, int group);      // 1..8
 Bytes QueryGroupNames(std::uint8_t d);
 Bytes ReadStoredGroup(std::uint8_t d, int group);  // 1..20
+// A name as the unit keeps it: leading and trailing blanks and control characters (0x00..0x20, 0x7F) removed.
+std::string TrimGroupName(std::string_view nameBytes);
 // Name bytes as they go on the wire; blanks and control characters around them are removed, at most 19 bytes are
 // kept so that a zero byte always ends the name.
 Bytes StoreGroup(std::uint8_t d, int group, std::string_view nameBytes);

@@ -68,9 +68,11 @@ std::vector<Reply> ParseReceived(DeviceSession& s) {
 
   if (IsActiveGroup(rx)) {
     if (Take(s.flags.AwaitKeep)) {
-      // The block text stays where it is: the load that kept it reads it from PendingBlock.
-      s.PendingBlock = rx;
-      out.push_back(rx::ActiveGroup{rx::BlockRoute::Keep, rx.substr(0, kBlockTextLength)});
+      // The kept block is consumed with what follows it: left in place it would be applied again by the next run
+      // (and the names query that follows an apply would go to every unit at once).
+      s.PendingBlock = rx.substr(0, kBlockTextLength);
+      out.push_back(rx::ActiveGroup{rx::BlockRoute::Keep, s.PendingBlock});
+      rx.clear();
       return out;
     }
     if (Take(s.flags.AwaitDumpOne)) {

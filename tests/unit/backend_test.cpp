@@ -98,8 +98,8 @@ TEST_F(Backend, RoutedBlocksGoToTheirFeatures) {
     bool RoutingFlags::*flag;
     const char* seen;
     bool pollAfter;
-  } cases[] = {{&RoutingFlags::AwaitRecall, "recalled", true},
-               {&RoutingFlags::AwaitDumpOne, "file", true},
+  } cases[] = {{&RoutingFlags::AwaitRecall, "recalled", false},  // the operation that asked gives the poll back
+               {&RoutingFlags::AwaitDumpOne, "file", false},
                {&RoutingFlags::AwaitKeep, "kept", false}};
   for (const auto& c : cases) {
     log.clear();

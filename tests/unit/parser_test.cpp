@@ -177,9 +177,9 @@ TEST_F(Parser, KeepAndDumpOneRouteTheBlockInsteadOfApplying) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(As<rx::ActiveGroup>(replies[0]).route, rx::BlockRoute::Keep);
   EXPECT_EQ(s.PendingBlock, test::NeutralBlockText());
-  EXPECT_EQ(s.RxHex, test::NeutralBlockText());  // left in place
+  EXPECT_EQ(s.RxHex, "");                        // consumed: the next run must not apply it again
   EXPECT_EQ(s.model.MasterVolume, 7);            // not applied
-  s.RxHex.clear();
+  EXPECT_TRUE(ParseReceived(s).empty());
   s.flags.AwaitDumpOne = true;
   replies = Feed(test::NeutralBlockText());
   ASSERT_EQ(replies.size(), 1u);

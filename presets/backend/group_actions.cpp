@@ -1,0 +1,328 @@
+#include "presets/backend/group_actions.h"
+
+#include <algorithm>
+#include <span>
+#include <tuple>
+
+#include "link/device_backend.h"
+#include "protocol/catalogue.h"
+#include "protocol/group_block.h"
+#include "presets/group_file.h"
+
+namespace k7310 {
+namespace {
+
+constexpr std::size_t kNameBytes = kGroupNameSize;
+
+bool IsBlock(const std::string& text) { return text.size() == kBlockTextLength && IsHexPairs(text); }
+
+// Why an action that needs the unit's answer cannot start now (Queued when it can).
+VerbResult CanAsk(const DeviceBackend& backend) {
+  if (!backend.LinkOpen()) return VerbResult::NoLink;
+  // In broadcast mode nothing answers.
+  if (backend.Session().DeviceIndex == kBroadcastIndex) return VerbResult::InBroadcast;
+  return VerbResult::Queued;
+}
+
+}  // namespace
+
+// --- Recall ----------------------------------------------------------------------------------------------------
+
+VerbResult GroupRecall::Begin(int item) {
+  if (const VerbResult r = CanAsk(Backend()); r != VerbResult::Queued) return r;
+  if (item < 0 || item >= kGroupItems) return VerbResult::Refused;
+  item_ = item;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void GroupRecall::Run() {
+  Session().flags.AwaitRecall = true;
+  After(kRecallSettleMs, [this] {
+    DeviceSession& s = Session();
+    s.RxHex.clear();
+    Transmit(RecallGroup(s.DeviceIndex, item_ + 1));
+    ArmTimeout("Timer22", kRecallTimeoutMs);
+  });
+}
+
+void GroupRecall::OnReply(const Reply& reply) {
+  // The parser has applied the block and asked for the device settings (so the last-group label follows).
+  if (const auto* block = std::get_if<rx::ActiveGroup>(&reply); block && block->route == rx::BlockRoute::Recall)
+    Finish(Outcome::Done);
+}
+
+void GroupRecall::CleanUp() { Session().flags.AwaitRecall = false; }
+
+// --- Store -----------------------------------------------------------------------------------------------------
+
+VerbResult GroupStore::Begin(int item, const std::string& nameBytes) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (item < 0 || item >= kGroupItems) return VerbResult::Refused;
+  item_ = item;
+  name_ = TrimGroupName(nameBytes);
+  // A zero byte always ends the name on the wire.
+  if (name_.size() >= kNameBytes) name_.resize(kNameBytes - 1);
+  acknowledged_ = false;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void GroupStore::Run() {
+  DeviceSession& s = Session();
+  // Nothing answers a store addressed to every unit.
+  s.flags.AwaitSaveAck = s.DeviceIndex != kBroadcastIndex;
+  s.RxHex.clear();
+  Transmit(StoreGroup(s.DeviceIndex, item_ + 1, name_));
+  auto& stored = s.GroupName[static_cast<std::size_t>(item_)];
+  stored.fill(0);
+  std::copy(name_.begin(), name_.end(), stored.begin());
+  After(kStoreResumeMs, [this] { Finish(Outcome::Done); });
+}
+
+void GroupStore::OnReply(const Reply& reply) {
+  if (const auto* ack = std::get_if<rx::StoreAck>(&reply); ack && ack->awaited) acknowledged_ = true;
+}
+
+// --- One group to a file ---------------------------------------------------------------------------------------
+
+VerbResult ActiveGroupSave::Begin() {
+  if (const VerbResult r = CanAsk(Backend()); r != VerbResult::Queued) return r;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void ActiveGroupSave::Run() {
+  block_.clear();
+  Session().flags.AwaitDumpOne = true;
+  After(kSaveOneSettleMs, [this] {
+    DeviceSession& s = Session();
+    s.RxHex.clear();
+    Transmit(QueryCurrentBlock(s.DeviceIndex));
+    ArmTimeout("SaveOneTimeout", kSaveOneTimeoutMs);
+    After(kSaveOneSettleMs, [this] { emit Sent(); });
+  });
+}
+
+void ActiveGroupSave::OnReply(const Reply& reply) {
+  const auto* block = std::get_if<rx::ActiveGroup>(&reply);
+  if (!block || block->route != rx::BlockRoute::DumpOne) return;
+  block_ = block->block;
+  // The file is written while the link is still quiet; a dialog on the way may take its time.
+  DisarmTimeout();
+  emit BlockReady(block_);
+  Finish(Outcome::Done);
+}
+
+void ActiveGroupSave::CleanUp() { Session().flags.AwaitDumpOne = false; }
+
+// --- All groups to a file --------------------------------------------------------------------------------------
+
+AllGroupsSave::AllGroupsSave(DeviceBackend& backend, QObject* parent) : Operation(backend, "AllGroupsSave", parent) {
+  Timer8.setParent(this);
+  Timer8.OnTimer([this] { Step(); });
+}
+
+VerbResult AllGroupsSave::Begin() {
+  if (const VerbResult r = CanAsk(Backend()); r != VerbResult::Queued) return r;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void AllGroupsSave::Run() {
+  blocks_.clear();
+  requested_ = 0;
+  After(kDownloadSettleMs, [this] {
+    DeviceSession& s = Session();
+    s.RxHex.clear();
+    s.DumpCount = 0;
+    s.flags.AwaitDumpAll = true;
+    ReportProgress(0);
+    Timer8.SetEnabled(true);
+    ArmTimeout("Timer9", kDownloadTimeoutMs);
+  });
+}
+
+void AllGroupsSave::Step() {
+  const int n = ++requested_;
+  Transmit(ReadStoredGroup(Session().DeviceIndex, n));
+  ReportProgress(5 * n);
+  if (n >= kGroupCount) Timer8.SetEnabled(false);
+}
+
+void AllGroupsSave::OnReply(const Reply& reply) {
+  const auto* stored = std::get_if<rx::StoredGroup>(&reply);
+  if (!stored) return;
+  blocks_.push_back(stored->block);
+  if (!stored->last) return;
+  DisarmTimeout();
+  emit BlocksReady(blocks_);
+  Finish(Outcome::Done);
+}
+
+void AllGroupsSave::CleanUp() {
+  Timer8.SetEnabled(false);
+  // A download that ended early leaves nothing collecting: a late block is not taken for the next one.
+  Session().flags.AwaitDumpAll = false;
+  Session().DumpCount = 0;
+}
+
+// --- One group from a file -------------------------------------------------------------------------------------
+
+VerbResult ActiveGroupUpload::Begin(const std::string& block) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (!IsBlock(block)) return VerbResult::Refused;
+  block_ = block;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void ActiveGroupUpload::Run() {
+  bodyFailed_ = false;
+  DeviceSession& s = Session();
+  s.PendingBlock = block_;
+  Transmit(WriteBlockHeader(s.DeviceIndex));
+  After(kActiveHeaderToBodyMs, [this] {
+    const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
+    bodyFailed_ = !TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()));
+    // The window shows what was sent.
+    Backend().ApplyBlock(block_);
+    After(kUploadSettleMs, [this] {
+      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done, bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
+    });
+  });
+}
+
+// --- All groups from a file ------------------------------------------------------------------------------------
+
+AllGroupsUpload::AllGroupsUpload(DeviceBackend& backend, QObject* parent)
+    : Operation(backend, "AllGroupsUpload", parent) {
+  Timer10.setParent(this);
+  Timer10.OnTimer([this] { Step(); });
+}
+
+VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (blocks.size() != static_cast<std::size_t>(kGroupCount) || !std::all_of(blocks.begin(), blocks.end(), IsBlock))
+    return VerbResult::Refused;
+  blocks_ = blocks;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void AllGroupsUpload::Run() {
+  uploaded_ = 0;
+  bodyFailed_ = false;
+  ReportProgress(0);
+  Timer10.SetEnabled(true);
+}
+
+void AllGroupsUpload::Step() {
+  Timer10.SetEnabled(false);
+  DeviceSession& s = Session();
+  s.PendingBlock = blocks_[static_cast<std::size_t>(uploaded_)];
+  const int n = ++uploaded_;
+  Transmit(WriteStoredGroupHeader(s.DeviceIndex, n));
+  After(kHeaderToBodyMs, [this, n] {
+    const Bytes body = BuildBlockBody(Session().PendingBlock, Session().DeviceIndex, n);
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size())))
+      bodyFailed_ = true;
+    ReportProgress(5 * n);
+    if (n < kGroupCount) {
+      Timer10.SetEnabled(true);
+      return;
+    }
+    After(kNamesAfterUploadMs, [this] {
+      DeviceSession& s = Session();
+      s.RxHex.clear();
+      // The names reply, when it comes, fills the lists.
+      Transmit(QueryGroupNames(s.DeviceIndex));
+      After(kHeaderToBodyMs, [this] {
+        Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
+               bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
+      });
+    });
+  });
+}
+
+void AllGroupsUpload::CleanUp() { Timer10.SetEnabled(false); }
+
+// --- Initial data load -----------------------------------------------------------------------------------------
+
+VerbResult InitialDataLoad::BeginFromDevice(int sourceId) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (sourceId < 1 || sourceId > 255) return VerbResult::Refused;
+  sourceId_ = sourceId;
+  block_.clear();
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+VerbResult InitialDataLoad::BeginFromFile(const std::string& block) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (!IsBlock(block)) return VerbResult::Refused;
+  sourceId_ = 0;
+  block_ = block;
+  return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
+}
+
+void InitialDataLoad::Run() {
+  copying_ = false;
+  bodyFailed_ = false;
+  if (sourceId_ == 0) {
+    copying_ = true;
+    Session().PendingBlock = block_;
+    Copy(kActiveHeaderToBodyMs);
+    return;
+  }
+  DeviceSession& s = Session();
+  s.flags.AwaitKeep = true;
+  s.RxHex.clear();
+  Transmit(QueryCurrentBlock(static_cast<std::uint8_t>(sourceId_ - 1)));
+  ArmTimeout("Timer332", kSourceTimeoutMs);
+}
+
+void InitialDataLoad::OnReply(const Reply& reply) {
+  const auto* block = std::get_if<rx::ActiveGroup>(&reply);
+  if (!block || block->route != rx::BlockRoute::Keep || copying_) return;
+  DisarmTimeout();
+  block_ = block->block;
+  copying_ = true;
+  emit SourceAnswered();
+  After(kCopyStartMs, [this] { Copy(1000); });
+}
+
+void InitialDataLoad::Copy(int secondPauseMs) {
+  // Two status queries first (to every unit: nothing answers them), then the block twice, then the window.
+  const std::uint8_t d = Session().DeviceIndex;
+  After(500, [this, d, secondPauseMs] {
+    Transmit(QueryStatus(d));
+    After(500, [this, d, secondPauseMs] {
+      Transmit(QueryStatus(d));
+      After(500, [this, secondPauseMs] {
+        Upload(kActiveHeaderToBodyMs, [this, secondPauseMs] {
+          After(1000, [this, secondPauseMs] {
+            Upload(secondPauseMs, [this] {
+              Backend().ApplyBlock(block_);
+              After(1000, [this] {
+                Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
+                       bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void InitialDataLoad::Upload(int headerToBodyMs, std::function<void()> then) {
+  Transmit(WriteBlockHeader(Session().DeviceIndex));
+  After(headerToBodyMs, [this, then = std::move(then)] {
+    const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size())))
+      bodyFailed_ = true;
+    then();
+  });
+}
+
+void InitialDataLoad::CleanUp() {
+  // A source that answers after the time-out is not copied: the user has been told it did not answer and may have
+  // chosen another way meanwhile.
+  Session().flags.AwaitKeep = false;
+}
+
+}  // namespace k7310

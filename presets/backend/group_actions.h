@@ -1,0 +1,224 @@
+// The long actions of the presets, as operations on the backend's runner: recalling and storing a group in the unit,
+// reading the active group or all 20 stored groups for a file, uploading a group into the active set or all 20
+// stored groups, and the initial data load of broadcast mode (from one unit, or from a group). Each sends its frames
+// itself, at the pace the unit needs, and owns the link meanwhile: the status poll, the slot scan and the no-answer
+// watchdog rest until it ends. Each ends exactly once; the routing flag it set is cleared whatever the ending, so
+// that nothing is left waiting for a reply that will not come. The window and the command-line tool start the same
+// operations; the blocks they take have passed the group file checks (each Begin checks again and refuses what is
+// no block text, so that nothing malformed reaches a unit).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/device_api.h"
+#include "link/operation.h"
+#include "link/window_timer.h"
+
+namespace k7310 {
+
+inline constexpr int kGroupItems = 8;              // the groups the window offers: "Usr0:" .. "Pre7:"
+inline constexpr int kRecallSettleMs = 50;         // after the poll stops, before the recall goes out
+inline constexpr int kRecallTimeoutMs = 10000;     // Timer22
+inline constexpr int kStoreResumeMs = 100;         // the store gives the poll back after this
+inline constexpr int kSaveOneSettleMs = 50;        // before and after the active group query
+inline constexpr int kSaveOneTimeoutMs = 10000;    // the one-group save gives up like a recall
+inline constexpr int kDownloadSettleMs = 50;
+inline constexpr int kDownloadStepMs = 700;        // Timer8
+inline constexpr int kDownloadTimeoutMs = 16000;   // Timer9
+inline constexpr int kUploadStepMs = 1000;         // Timer10
+inline constexpr int kHeaderToBodyMs = 50;         // stored-group upload: header, then body
+inline constexpr int kActiveHeaderToBodyMs = 100;  // active-group upload from a file: header, then body
+inline constexpr int kUploadSettleMs = 8000;       // a one-group upload keeps the link this long
+inline constexpr int kNamesAfterUploadMs = 1000;   // the names are asked this long after the last body
+inline constexpr int kSourceTimeoutMs = 1500;      // Timer332: the source unit of the initial data load
+inline constexpr int kCopyStartMs = 10;            // trunon1
+
+// Load: the unit makes stored group `item + 1` its active set and sends it; the window shows it.
+class GroupRecall : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit GroupRecall(DeviceBackend& backend, QObject* parent = nullptr) : Operation(backend, "GroupRecall", parent) {}
+  // item 0..7: NoLink, Refused (item out of range), Busy (another action runs), Queued.
+  VerbResult Begin(int item);
+  int Item() const { return item_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  void CleanUp() override;
+
+ private:
+  int item_ = 0;
+};
+
+// Save: the unit stores its active set as group `item + 1` under the name (8-bit text; blanks and control
+// characters around it are dropped, at most 19 bytes are kept). The name list of the session follows at once; the
+// unit's acknowledge may come later (StoreAcknowledged of the backend).
+class GroupStore : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit GroupStore(DeviceBackend& backend, QObject* parent = nullptr) : Operation(backend, "GroupStore", parent) {}
+  VerbResult Begin(int item, const std::string& nameBytes);
+  int Item() const { return item_; }
+  // The name as sent (trimmed, at most 19 bytes).
+  const std::string& Name() const { return name_; }
+  // The unit's acknowledge arrived while the store ran.
+  bool Acknowledged() const { return acknowledged_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+
+ private:
+  int item_ = 0;
+  std::string name_;
+  bool acknowledged_ = false;
+};
+
+// Reads the unit's active group for a group file. Sent() comes when the query has gone (the window is free again
+// then); BlockReady() brings the block before the operation ends (and before the poll runs again), so that whoever
+// writes the file does so while the link is quiet. Without an answer it times out (kSaveOneTimeoutMs).
+class ActiveGroupSave : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit ActiveGroupSave(DeviceBackend& backend, QObject* parent = nullptr)
+      : Operation(backend, "ActiveGroupSave", parent) {}
+  VerbResult Begin();
+  const std::string& Block() const { return block_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+ signals:
+  void Sent();
+  void BlockReady(const std::string& block);
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  void CleanUp() override;
+
+ private:
+  std::string block_;
+};
+
+// Reads the 20 stored groups, one request every 700 ms (Timer8), for an all-groups file; gives up 16 s after the
+// start (Timer9). BlocksReady() brings the 20 blocks, in the order they came, before the operation ends.
+class AllGroupsSave : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit AllGroupsSave(DeviceBackend& backend, QObject* parent = nullptr);
+  VerbResult Begin();
+  const std::vector<std::string>& Blocks() const { return blocks_; }
+  int Requested() const { return requested_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+  WindowTimer Timer8{"Timer8", kDownloadStepMs};
+
+ signals:
+  void BlocksReady(const std::vector<std::string>& blocks);
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  void CleanUp() override;
+
+ private:
+  void Step();
+
+  std::vector<std::string> blocks_;
+  int requested_ = 0;  // DownloadCount
+};
+
+// Uploads one block into the unit's active set (header, 100 ms, body), shows it, and keeps the link 8 s for the
+// unit to take it.
+class ActiveGroupUpload : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit ActiveGroupUpload(DeviceBackend& backend, QObject* parent = nullptr)
+      : Operation(backend, "ActiveGroupUpload", parent) {}
+  // The block's text (664 hexadecimal characters; its own device index, checksum and end byte are not used).
+  VerbResult Begin(const std::string& block);
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+ protected:
+  void Run() override;
+
+ private:
+  std::string block_;
+  bool bodyFailed_ = false;
+};
+
+// Uploads 20 blocks into stored groups 1..20, one a second (Timer10: header, 50 ms, body), then asks the names.
+class AllGroupsUpload : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit AllGroupsUpload(DeviceBackend& backend, QObject* parent = nullptr);
+  VerbResult Begin(const std::vector<std::string>& blocks);
+  int Uploaded() const { return uploaded_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+
+  WindowTimer Timer10{"Timer10", kUploadStepMs};
+
+ protected:
+  void Run() override;
+  void CleanUp() override;
+
+ private:
+  void Step();
+
+  std::vector<std::string> blocks_;
+  int uploaded_ = 0;  // UploadCount
+  bool bodyFailed_ = false;
+};
+
+// The initial data load of broadcast mode: one block uploaded twice into the active set of every unit, then shown.
+// From one unit (BeginFromDevice: its active group is asked first, and kept when it comes), or from a group file
+// (BeginFromFile). Afterwards only the slot scan runs again; its first send brings the poll back.
+class InitialDataLoad : public Operation {
+  Q_OBJECT
+
+ public:
+  explicit InitialDataLoad(DeviceBackend& backend, QObject* parent = nullptr)
+      : Operation(backend, "InitialDataLoad", parent) {}
+  // id 1..255 of the source unit: Refused outside it.
+  VerbResult BeginFromDevice(int sourceId);
+  VerbResult BeginFromFile(const std::string& block);
+  // The source unit's block has arrived (or the file's block is taken): the copy runs.
+  bool Copying() const { return copying_; }
+  int SourceId() const { return sourceId_; }
+  bool OwnsLink() const override { return true; }
+  Resume Afterwards() const override { return Result() == Outcome::Done ? Resume::ScanOnly : Resume::AsBefore; }
+
+ signals:
+  void SourceAnswered();
+
+ protected:
+  void Run() override;
+  void OnReply(const Reply& reply) override;
+  void CleanUp() override;
+
+ private:
+  void Copy(int firstWaitMs);
+  void Upload(int headerToBodyMs, std::function<void()> then);
+
+  std::string block_;
+  int sourceId_ = 0;  // 0: from a file
+  bool copying_ = false;
+  bool bodyFailed_ = false;
+};
+
+}  // namespace k7310
