@@ -158,6 +158,8 @@
   TEXT(BroadcastOff)                                                                                                 \
   TEXT(BroadcastNoTempThreshold)  /* a threshold picked in broadcast mode is not sent */                             \
   TEXT(SourceNoResponse)          /* initial data load, way 1 */                                                     \
+  /* A group file could not be written (the old file is left as it was) or read; %1 is the file, %2 the reason. */  \
+  TEXT(FileWriteFailed) TEXT(FileReadFailed)                                                                         \
                                                                                                                      \
   /* File dialogs: proposed names and filter descriptions. */                                                        \
   TEXT(GroupFileName)        /* SaveDialog2 */                                                                       \

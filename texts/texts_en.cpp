@@ -167,6 +167,8 @@ UiTexts MakeEnglish() {
       "The temperature threshold is not sent in broadcast mode.\nSet it on each device by its own ID.";
   t.BroadcastOff = "The broadcast mode is off.";
   t.SourceNoResponse = "The device ID no response, please try again or check the ID is correct.";
+  t.FileWriteFailed = "The file %1 could not be written: %2.\nAny file of that name was left as it was.";
+  t.FileReadFailed = "The file %1 could not be read: %2.";
 
   t.GroupFileName = "K_6120";
   t.GroupFileFilter = "K_6120文档";
