@@ -28,7 +28,16 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
       crossoverEditor(*form.RzGroupBox8, backend, editSnapshot, [this] { return eq.SelectedChannel(); }, &form),
       channel(backend, *form.GroupBox1, *form.RzGroupBox7, *form.RzGroupBox6, form.Panels, editSnapshot,
               [this] { return view.ApplyingModel; }, &form),
-      gain(backend, *form.RzGroupBox5, form.Panels, editSnapshot, &form) {
+      gain(backend, *form.RzGroupBox5, form.Panels, editSnapshot, &form),
+      presets(backend,
+              {form.GroupBox2->RzGroupBox4, form.RzGroupBox16, form.GroupBox3->Button6, form.GroupBox3->Button7,
+               form.GroupBox3->Button4, form.GroupBox3->Button5, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1},
+              form.regions, dialogs, form.Panels, editSnapshot, [&form, &warning] { warning.ShowCentredOn(&form); },
+              // The corner button of the initial-data box ends the connection as the connect button does.
+              [this] {
+                if (backend.State() != ConnectionState::Disconnected) connection.Button3Click();
+              },
+              &form) {
   eq.fillEditors = [this](int c) {
     bandEditor.FillEqPanel(c);
     crossoverEditor.Fill(c);

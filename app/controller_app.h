@@ -22,6 +22,7 @@
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"
+#include "presets/ui/presets_controller.h"
 
 namespace k7310 {
 
@@ -56,6 +57,7 @@ class ControllerApp {
   CrossoverEditor crossoverEditor;
   ChannelController channel;
   GainController gain;
+  PresetsController presets;
 };
 
 }  // namespace k7310

@@ -1,6 +1,8 @@
 #include "app/demo_options.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 
@@ -66,8 +68,25 @@ class DemoDriver : public QObject {
           if (device_.Timer(TimerId::Timer1).Enabled()) ++repliesWhilePolling_;
         });
     step_.setInterval(kStepMs);
-    QObject::connect(&step_, &QTimer::timeout, this, [this] { Step(); });
-    if (options_.connect || !options_.screenshot.isEmpty() || options_.eqDemo) step_.start();
+    QObject::connect(&step_, &QTimer::timeout, this, [this] {
+      // A click of a step may open a message box, whose loop runs this timer again.
+      if (inStep_) return;
+      inStep_ = true;
+      Step();
+      inStep_ = false;
+    });
+    if (options_.connect || !options_.screenshot.isEmpty() || options_.eqDemo || Answers()) step_.start();
+    // The demos that press buttons with a question answer it (and the messages) as a user would.
+    answer_.setInterval(kStepMs);
+    QObject::connect(&answer_, &QTimer::timeout, this, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      if (yes) yes->click();
+      else if (ok) ok->click();
+    });
+    if (Answers()) answer_.start();
     if (options_.quitAfterMs >= 0) QTimer::singleShot(options_.quitAfterMs, this, [this] { Quit(); });
   }
 
@@ -81,13 +100,22 @@ class DemoDriver : public QObject {
     return changed || repliesWhilePolling_ >= kRepliesBeforeReady;
   }
   bool Ready() const {
+    // Nothing answers in broadcast mode: the connection is there when the initial-data box is.
+    if (options_.broadcastDemo) return Connected() && form_.RzGroupBox16->isVisible();
     return Connected() && device_.Timer(TimerId::Timer1).Enabled() && StatusShown() &&
            form_.GroupBox2->RzGroupBox4->RzComboBox10->count() > 0;
   }
+  bool Answers() const { return options_.recallDemo || options_.broadcastDemo; }
 
   void Step() {
     if (options_.connect && !clicked_ && SweepEnded()) PressConnect();
     if (!clicked_ && options_.connect) return;
+    // The load has taken the poll: the picture is taken while its progress box is up.
+    if (recalled_ && !shot_ && !options_.screenshot.isEmpty() && form_.RzGroupBox1->isVisible()) {
+      Shoot();
+      step_.stop();
+      return;
+    }
     if (readySince_ < 0 && Ready()) {
       readySince_ = elapsed_;
       const QString link = device_.UsbInUse() ? QStringLiteral("USB") : form_.GroupBox2->RzComboBox1->currentText();
@@ -99,15 +127,21 @@ class DemoDriver : public QObject {
       std::fprintf(stderr, "demo: the link ended\n");
     }
     elapsed_ += kStepMs;
-    // Also after Timer6 has given Button3 back, so that the picture shows the steady connected window. Without
+    // Also after Timer6 has given Button3 back (a broadcast connection disables the top bar meanwhile), so that the
+    // picture shows the steady connected window. Without
     // --connect the window is steady once the sweep has ended.
     const bool steady = options_.connect ? readySince_ >= 0 && elapsed_ - readySince_ >= kSettleMs &&
-                                               form_.GroupBox2->Button3->isEnabled()
+                                               form_.GroupBox2->Button3->isEnabledTo(form_.GroupBox2)
                                          : SweepEnded();
     if (!steady) return;
     if (options_.eqDemo && !shaped_) {
       ShapeEq();
       return;  // the picture one step later, once the panel has been painted
+    }
+    if (options_.recallDemo && !recalled_) {
+      recalled_ = true;
+      form_.GroupBox2->RzGroupBox4->RzButton9->click();
+      return;  // the picture one step later, while the progress box is up
     }
     if (!options_.screenshot.isEmpty() && !shot_) Shoot();
     if (shot_ || options_.screenshot.isEmpty()) step_.stop();
@@ -129,9 +163,11 @@ class DemoDriver : public QObject {
     ids->setCurrentIndex(index);
     emit ids->activated(index);
     emit ids->textActivated(ids->currentText());
+    // After the choice of the unit, which the list no longer offers in broadcast mode.
+    if (options_.broadcastDemo && !device_.BroadcastOn()) form_.GroupBox2->RzButton8->click();
     button->click();
     clicked_ = true;
-    if (device_.Session().DeviceIndex != index)
+    if (!options_.broadcastDemo && device_.Session().DeviceIndex != index)
       std::fprintf(stderr, "demo: device ID %d chosen, but the window addresses ID %d\n", options_.id,
                    device_.Session().DeviceIndex + 1);
   }
@@ -171,6 +207,9 @@ class DemoDriver : public QObject {
   TForm1& form_;
   DeviceBackend& device_;
   QTimer step_;
+  QTimer answer_;
+  bool inStep_ = false;
+  bool recalled_ = false;
   bool clicked_ = false;
   bool shot_ = false;
   bool shaped_ = false;
@@ -202,6 +241,14 @@ bool TakeDemoOptions(QStringList& args, DemoOptions& options, QString& error) {
     }
     if (name == QLatin1String("--eq-demo") && !inlineValue) {
       options.eqDemo = true;
+      continue;
+    }
+    if (name == QLatin1String("--recall-demo") && !inlineValue) {
+      options.recallDemo = true;
+      continue;
+    }
+    if (name == QLatin1String("--broadcast-demo") && !inlineValue) {
+      options.broadcastDemo = true;
       continue;
     }
     if (name == QLatin1String("--report-first-paint") && !inlineValue) {
@@ -276,6 +323,8 @@ QString UsageText(const QString& program) {
              "  --connect             connect by itself once the start-up sweep has ended\n"
              "  --id N                the device ID (1..255) to pick before connecting\n"
              "  --eq-demo             shape the High output's EQ and open its panel\n"
+             "  --recall-demo         load the group chosen in the group list (answering its question)\n"
+             "  --broadcast-demo      connect in broadcast mode (answering its questions): the initial-data box\n"
              "  --screenshot PATH     save a picture of the window (PNG), connected with --connect\n"
              "  --quit-after MS       end after MS milliseconds\n"
              "  --report-first-paint  print the time of the first paint\n"
@@ -286,7 +335,8 @@ QString UsageText(const QString& program) {
 
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device) {
   if (options.reportFirstPaint) new FirstPaintReporter(&form);
-  if (options.connect || !options.screenshot.isEmpty() || options.quitAfterMs >= 0 || options.eqDemo)
+  if (options.connect || !options.screenshot.isEmpty() || options.quitAfterMs >= 0 || options.eqDemo ||
+      options.recallDemo || options.broadcastDemo)
     new DemoDriver(options, form, device);
 }
 

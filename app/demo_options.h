@@ -26,6 +26,8 @@ struct DemoOptions {
   int quitAfterMs = -1;       // --quit-after MS; -1 = stay until the window is closed
   bool reportFirstPaint = false;  // --report-first-paint
   bool eqDemo = false;        // --eq-demo: shape the High output's EQ and open its panel (before a screenshot)
+  bool recallDemo = false;    // --recall-demo: load the group chosen in the list (answering Yes), picture meanwhile
+  bool broadcastDemo = false;  // --broadcast-demo: broadcast mode on before connecting; the initial-data box
 };
 
 // Takes the demo options (both "--opt VALUE" and "--opt=VALUE") out of args and leaves everything else in place.

@@ -2,7 +2,6 @@
 
 #include "app/form1.h"
 #include "kit/button_color.h"
-#include "kit/group_name_text.h"
 #include "kit/ui_text.h"
 #include "channel/ui/channel_controller.h"
 #include "device/btl.h"
@@ -49,20 +48,6 @@ DeviceView::DeviceView(TForm1& form, DeviceBackend& backend) : QObject(&form), f
       case ModelChange::Btl: ShowBtl(); break;
       default: break;
     }
-  });
-  connect(&backend_, &DeviceBackend::RecallFinished, this, [this] {
-    form_.RzGroupBox1->hide();
-    form_.regions.EnableWorkingControls(true);
-  });
-  connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] {
-    GroupsBox& groups = *form_.GroupBox2->RzGroupBox4;
-    const GroupNames& names = backend_.Session().GroupName;
-    groups.RzEdit1->setText(DecodeGroupName(names[0]));
-    groups.RzComboBox10->clear();
-    for (std::size_t k = 0; k < 8; ++k)
-      groups.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + DecodeGroupName(names[k]));
-    groups.RzComboBox10->setCurrentIndex(0);
-    groups.RzComboBox11->setCurrentIndex(0);
   });
   connect(&backend_, &DeviceBackend::SendProgress, this, [this](int percent, bool done) {
     form_.RzGroupBox1->RzProgressBar1->setValue(percent);

@@ -1,5 +1,6 @@
-// What the window shows of the device: the applied group on the strip, the status readouts, the device settings,
-// the group names, and the end of a long action's progress. It reacts to the backend's decoded replies.
+// What the window shows of the device: the applied group on the strip, the status readouts, the device settings
+// and the progress of "0 dB". It reacts to the backend's decoded replies. (The group names and the long actions of
+// the presets are the presets controller's.)
 #pragma once
 
 #include <QObject>

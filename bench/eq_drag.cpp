@@ -52,6 +52,10 @@ class NoDialogs : public Dialogs {
     Unexpected(text);
     return false;
   }
+  bool Warning(const QString&, const QString& text) override {
+    Unexpected(text);
+    return false;
+  }
   QString SaveFileName(const QString& name, const QString&) override {
     Unexpected(name);
     return {};

@@ -11,10 +11,22 @@ void QtDialogs::Message(const QString& text) {
   box.exec();
 }
 
-bool QtDialogs::Question(const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+namespace {
+
+bool YesNo(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+  QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
+bool QtDialogs::Question(const QString& title, const QString& text) {
+  return YesNo(QMessageBox::Question, title, text, parent_);
+}
+
+bool QtDialogs::Warning(const QString& title, const QString& text) {
+  return YesNo(QMessageBox::Warning, title, text, parent_);
 }
 
 QString QtDialogs::SaveFileName(const QString& proposedName, const QString& filter) {

@@ -14,6 +14,8 @@ class Dialogs {
   virtual void Message(const QString& text) = 0;
   // A Yes/No question with the question icon and "No" preselected; true for Yes.
   virtual bool Question(const QString& title, const QString& text) = 0;
+  // The same with the warning icon, for a question whose Yes replaces something.
+  virtual bool Warning(const QString& title, const QString& text) = 0;
   // Save and open dialogs; an empty result means the user cancelled.
   virtual QString SaveFileName(const QString& proposedName, const QString& filter) = 0;
   virtual QString OpenFileName(const QString& filter) = 0;
@@ -25,6 +27,7 @@ class QtDialogs : public Dialogs {
   explicit QtDialogs(QWidget* parent) : parent_(parent) {}
   void Message(const QString& text) override;
   bool Question(const QString& title, const QString& text) override;
+  bool Warning(const QString& title, const QString& text) override;
   QString SaveFileName(const QString& proposedName, const QString& filter) override;
   QString OpenFileName(const QString& filter) override;
 

@@ -153,6 +153,7 @@ void Simulator::HandleControl(const std::string& line) {
   }
   using K = ControlCommand::Kind;
   bool found = false;
+  std::string extra;  // what the answer carries besides the command
   for (std::size_t b = 0; b < buses_.size(); ++b) {
     Bus& bus = buses_[b]->Model();
     switch (cmd->kind) {
@@ -180,13 +181,20 @@ void Simulator::HandleControl(const std::string& line) {
           if (cmd->kind == K::Names) u.noNames = false;
           if (cmd->kind == K::Temp) u.FixTemperatureRaw(cmd->value);
           if (cmd->kind == K::Atten) u.SetAttenuationDb(cmd->value);
+          if (cmd->kind == K::Recall) {
+            u.ActiveSet() = u.StoredGroup(cmd->value);
+            u.Settings().LastLoadedGroup = static_cast<std::uint8_t>(cmd->value);
+          }
+          if (cmd->kind == K::Active)
+            extra = " " + ToHexText(BuildFrame(u.DeviceIndex(), frame_type::kDataReply, 0, area::kActiveGroup, 0,
+                                               u.ActiveSet()));
         }
     }
   }
   const std::size_t first = line.find_first_not_of(" \t");
   const std::string text = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
   if (found) {
-    std::printf("ok %s\n", text.c_str());
+    std::printf("ok %s%s\n", text.c_str(), extra.c_str());
   } else {
     std::printf("error no such unit or port: %s\n", text.c_str());
   }

@@ -126,7 +126,9 @@ const char* UsageText() {
          "  no-names ID     unit ID sends no names reply   names ID    it sends them again\n"
          "  noise on|off    noise on every bus             hangup [N]  close bus N (default: all)\n"
          "  temp ID RAW     fix the raw temperature reading (1123 = 70 C or more .. 5118 = 10 C or less)\n"
-         "  atten ID DB     set the attenuation reading    quit        exit as on SIGTERM\n";
+         "  atten ID DB     set the attenuation reading    quit        exit as on SIGTERM\n"
+         "  recall ID N     unit ID makes stored group N its active set, as a recall would (without a reply)\n"
+         "  active ID       answers \"ok active ID <hex>\": the unit's active set as its reply to a query would be\n";
 }
 
 std::optional<ControlCommand> ParseControl(std::string_view line, std::string& error) {
@@ -161,6 +163,8 @@ std::optional<ControlCommand> ParseControl(std::string_view line, std::string& e
   if (verb == "names") return needId(K::Names);
   if (verb == "temp") return needIdValue(K::Temp, 0, 0xFFFF);
   if (verb == "atten") return needIdValue(K::Atten, 0, 255);
+  if (verb == "recall") return needIdValue(K::Recall, 1, 20);
+  if (verb == "active") return needId(K::Active);
   if (verb == "noise") {
     if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) {
       error = "noise needs on or off";

@@ -31,10 +31,10 @@ bool ParseIdList(std::string_view text, std::vector<int>& ids);
 const char* UsageText();
 
 struct ControlCommand {
-  enum class Kind { Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten };
+  enum class Kind { Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten, Recall, Active };
   Kind kind = Kind::Quit;
   int id = 0;     // unit for the per-unit commands
-  int value = 0;  // reading for temp and atten; 1/0 for noise on/off; port (1-based, 0 = all) for hangup
+  int value = 0;  // reading for temp and atten; stored group for recall; 1/0 for noise on/off; port (1-based, 0 = all) for hangup
 };
 
 // One line of the control channel; nothing (with a message in error) for an unknown or malformed command.

@@ -5,6 +5,16 @@ foreach(_case startup connect search serial_link ports eq device_settings channe
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_case}_test.cpp
     LIBS k7310_window)
 endforeach()
+# The presets: the quick cases in one test; the transfers of all groups and the real-time time-outs (10 s, 16 s) in
+# tests of their own, run side by side from the same executable.
+k7310_test(test_e2e_presets LABEL e2e TIMEOUT 180
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
+  LIBS k7310_window
+  ARGS --gtest_filter=-PresetsAllGroups.*:PresetsTimeOut.*)
+k7310_test(test_e2e_presets_all_groups LABEL e2e TIMEOUT 180 EXECUTABLE test_e2e_presets
+  ARGS --gtest_filter=PresetsAllGroups.*)
+k7310_test(test_e2e_presets_time_outs LABEL e2e TIMEOUT 180 EXECUTABLE test_e2e_presets
+  ARGS --gtest_filter=PresetsTimeOut.*)
 # The USB test reaches into the simulated processor's model (a unit's readings, its frame log).
 target_link_libraries(test_e2e_usb PRIVATE k7310_sim_model)
 

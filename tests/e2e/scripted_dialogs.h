@@ -17,7 +17,7 @@ namespace k7310::test {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kQuestion, kSave, kOpen };
+  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen };
 
   struct Expected {
     Kind kind;
@@ -31,6 +31,9 @@ class ScriptedDialogs : public Dialogs {
   void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}}); }
   void ExpectQuestion(const QString& title, const QString& text, bool yes) {
     queue_.push_back({Kind::kQuestion, text, title, {}, yes, {}});
+  }
+  void ExpectWarning(const QString& title, const QString& text, bool yes) {
+    queue_.push_back({Kind::kWarning, text, title, {}, yes, {}});
   }
   void ExpectSave(const QString& proposed, const QString& filter, const QString& answer) {
     queue_.push_back({Kind::kSave, proposed, {}, filter, false, answer});
@@ -56,6 +59,14 @@ class ScriptedDialogs : public Dialogs {
   bool Question(const QString& title, const QString& text) override {
     shown_.push_back(QStringLiteral("question: ") + text);
     const Expected* e = Take(Kind::kQuestion, text);
+    if (!e) return false;
+    EXPECT_EQ(e->title.toStdString(), title.toStdString());
+    EXPECT_EQ(e->text.toStdString(), text.toStdString());
+    return e->yes;
+  }
+  bool Warning(const QString& title, const QString& text) override {
+    shown_.push_back(QStringLiteral("warning: ") + text);
+    const Expected* e = Take(Kind::kWarning, text);
     if (!e) return false;
     EXPECT_EQ(e->title.toStdString(), title.toStdString());
     EXPECT_EQ(e->text.toStdString(), text.toStdString());

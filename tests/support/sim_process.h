@@ -89,15 +89,20 @@ class Sim {
       proc_.waitForFinished(1000);
     }
   }
-  // A control command ("silent 1", "hangup", "temp 1 3000"); waits for the simulator's answer.
-  void Command(const QString& line) {
+  // A control command ("silent 1", "hangup", "temp 1 3000"); waits for the simulator's answer and returns it
+  // ("ok active 3 A5A5A5...").
+  QString Command(const QString& line) {
     proc_.write((line + QLatin1Char('\n')).toLatin1());
     proc_.waitForBytesWritten(1000);
+    QString ok;
     EXPECT_TRUE(WaitUntil(
         [&] {
           while (proc_.canReadLine()) {
             const QString answer = QString::fromLatin1(proc_.readLine()).trimmed();
-            if (answer.startsWith(QLatin1String("ok"))) return true;
+            if (answer.startsWith(QLatin1String("ok"))) {
+              ok = answer;
+              return true;
+            }
             if (answer.startsWith(QLatin1String("error"))) {
               ADD_FAILURE() << "k7310-sim refused " << line.toStdString() << ": " << answer.toStdString();
               return true;
@@ -107,6 +112,11 @@ class Sim {
         },
         15000))
         << line.toStdString();
+    return ok;
+  }
+  // The active set of unit `id` as its reply to an active group query: 664 hexadecimal characters.
+  std::string ActiveBlock(int id) {
+    return Command(QStringLiteral("active %1").arg(id)).section(QLatin1Char(' '), 3, 3).toStdString();
   }
   std::vector<WireLine> Wire() const {
     std::vector<WireLine> out;

@@ -108,6 +108,8 @@ TEST(SimOptions, ControlCommands) {
       {"atten 3 12", true, K::Atten, 3, 12},   {"silent", false, K::Quit, 0, 0},
       {"silent 0", false, K::Quit, 0, 0},      {"noise maybe", false, K::Quit, 0, 0},
       {"reboot", false, K::Quit, 0, 0},        {"quit now", false, K::Quit, 0, 0},
+      {"recall 3 7", true, K::Recall, 3, 7},   {"recall 3 21", false, K::Quit, 0, 0},
+      {"active 2", true, K::Active, 2, 0},     {"active", false, K::Quit, 0, 0},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -1,0 +1,407 @@
+#include "presets/ui/presets_controller.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "kit/dialogs.h"
+#include "kit/edit_commit.h"
+#include "kit/group_name_text.h"
+#include "kit/panel_frame.h"
+#include "kit/ui_text.h"
+#include "link/device_backend.h"
+#include "presets/backend/group_files.h"
+#include "presets/group_file.h"
+#include "presets/ui/groups_box.h"
+#include "presets/ui/initial_data_box.h"
+#include "texts/texts.h"
+
+namespace k7310 {
+namespace {
+
+// The progress box stands over the strip and the panels while an action runs.
+constexpr int kProgressX = 208, kProgressY = 232;
+constexpr int kRecallTicks = 10;   // Timer3: 10 % a tick
+constexpr int kUploadTicks = 10;   // Timer12: 10 % a tick
+constexpr int kInitialTicks = 20;  // Timer333, Timer342: 5 % a tick
+
+// A filter text without a pattern would list no file in Qt's dialog: every file is offered under the description.
+QString FilterOf(const std::string& description) { return Ui(description) + QStringLiteral(" (*)"); }
+
+bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// Focus that a context menu or another window takes is no leaving of the edit.
+bool Passing(Qt::FocusReason reason) {
+  return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
+}  // namespace
+
+QString TrimName(const QString& text) {
+  const auto blank = [](QChar ch) { return ch.unicode() <= 0x20 || ch.unicode() == 0x7F; };
+  qsizetype first = 0, last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.mid(first, last - first);
+}
+
+PresetsController::PresetsController(DeviceBackend& backend, const PresetsControls& controls, const Regions& regions,
+                                     Dialogs& dialogs, PanelFrame& panels, EditSnapshot& snapshot,
+                                     std::function<void()> showWarning, std::function<void()> disconnect,
+                                     QObject* parent)
+    : QObject(parent),
+      backend_(backend),
+      c_(controls),
+      regions_(regions),
+      dialogs_(dialogs),
+      panels_(panels),
+      snapshot_(snapshot),
+      showWarning_(std::move(showWarning)),
+      disconnect_(std::move(disconnect)),
+      recall_(backend, this),
+      store_(backend, this),
+      saveOne_(backend, this),
+      saveAll_(backend, this),
+      uploadOne_(backend, this),
+      uploadAll_(backend, this),
+      initialData_(backend, this) {
+  for (WindowTimer* t : {&Timer3, &Timer11, &Timer12, &Timer333, &Timer342}) t->setParent(this);
+  Timer3.OnTimer([this] { Timer3Timer(); });
+  Timer11.OnTimer([this] { Timer11Timer(); });
+  Timer12.OnTimer([this] { Timer12Timer(); });
+  Timer333.OnTimer([this] { Timer333Timer(); });
+  Timer342.OnTimer([this] { Timer342Timer(); });
+
+  GroupsBox& g = *c_.RzGroupBox4;
+  connect(g.RzButton9, &QPushButton::clicked, this, [this] { RzButton9Click(); });
+  connect(g.RzButton10, &QPushButton::clicked, this, [this] { RzButton10Click(); });
+  connect(g.RzComboBox11, &QComboBox::activated, this, [this] { RzComboBox11Change(); });
+  g.RzEdit1->installEventFilter(this);
+  connect(c_.Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(c_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+  connect(c_.Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(c_.Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  InitialDataBox& d = *c_.RzGroupBox16;
+  connect(d.Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+  connect(d.Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+  connect(d.SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  d.RzEdit3->installEventFilter(this);
+
+  connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] { ShowNames(); });
+  connect(&backend_, &DeviceBackend::StoreAcknowledged, this, [this] { Timer11.SetEnabled(true); });
+
+  // Recall: the parser has applied the block and asked for the settings (the last-group label follows them).
+  connect(&recall_, &Operation::Finished, this, [this] {
+    Timer3.SetEnabled(false);
+    EndProgress();
+    if (recall_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
+  });
+  // One group to a file: the window is free again once the query is out; the dialog comes with the block.
+  connect(&saveOne_, &ActiveGroupSave::Sent, this, [this] { EndProgress(); });
+  connect(&saveOne_, &ActiveGroupSave::BlockReady, this, [this](const std::string& block) { SaveOneGroup(block); });
+  connect(&saveOne_, &Operation::Finished, this, [this] {
+    if (saveOne_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
+    if (saveOne_.Result() == Outcome::LinkLost) LinkLostEnd();
+  });
+  // All groups to a file.
+  connect(&saveAll_, &Operation::Progress, this, [this](int percent) { c_.RzProgressBar1->setValue(percent); });
+  connect(&saveAll_, &AllGroupsSave::BlocksReady, this,
+          [this](const std::vector<std::string>& blocks) { SaveAllGroups(blocks); });
+  connect(&saveAll_, &Operation::Finished, this, [this] {
+    EndProgress();
+    if (saveAll_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
+  });
+  // A group file into the active group: the box stays for the time the unit takes it.
+  connect(&uploadOne_, &Operation::Finished, this, [this] {
+    Timer12.SetEnabled(false);
+    EndProgress();
+  });
+  // An all-groups file into the stored groups; the names come back at its end.
+  connect(&uploadAll_, &Operation::Progress, this, [this](int percent) { c_.RzProgressBar1->setValue(percent); });
+  connect(&uploadAll_, &Operation::Finished, this, [this] { EndProgress(); });
+  // The initial data load: its animation ends it on the screen (Timer333, Timer342).
+  connect(&initialData_, &Operation::Finished, this, [this] { InitialDataEnded(); });
+}
+
+// --- The group box ---------------------------------------------------------------------------------------------
+
+void PresetsController::ShowNames() {
+  GroupsBox& g = *c_.RzGroupBox4;
+  const GroupNames& names = backend_.Session().GroupName;
+  g.RzEdit1->setText(DecodeGroupName(names[0]));
+  g.RzComboBox10->clear();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kGroupItems); ++k)
+    g.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + DecodeGroupName(names[k]));
+  g.RzComboBox10->setCurrentIndex(0);
+  g.RzComboBox11->setCurrentIndex(0);
+  RzComboBox11Change();
+}
+
+void PresetsController::RzComboBox11Change() {
+  const int i = c_.RzGroupBox4->RzComboBox11->currentIndex();
+  if (i < 0 || i >= kGroupItems) return;
+  c_.RzGroupBox4->RzEdit1->setText(DecodeGroupName(backend_.Session().GroupName[static_cast<std::size_t>(i)]));
+}
+
+void PresetsController::RzButton9Click() {
+  if (!backend_.LinkOpen()) return;
+  const UiTexts& t = Texts();
+  if (!dialogs_.Warning(Ui(t.NoticeTitle), Ui(t.LoadPresetQuestion))) return;
+  panels_.KeepEqBox = false;
+  panels_.ClosePanel();
+  if (recall_.Begin(c_.RzGroupBox4->RzComboBox10->currentIndex()) != VerbResult::Queued) return;
+  recallCount_ = 0;
+  Timer3.SetEnabled(true);
+  ShowProgress();
+}
+
+void PresetsController::Timer3Timer() {
+  ++recallCount_;
+  c_.RzProgressBar1->setValue(10 * recallCount_);
+  if (recallCount_ >= kRecallTicks) Timer3.SetEnabled(false);
+}
+
+void PresetsController::RzButton10Click() {
+  if (!backend_.LinkOpen()) return;
+  GroupsBox& g = *c_.RzGroupBox4;
+  const QString name = TrimName(g.RzEdit1->text());
+  g.RzEdit1->setText(name);
+  const int i = g.RzComboBox11->currentIndex();
+  if (i < 0 || i >= kGroupItems) return;
+  const auto item = static_cast<std::size_t>(i);
+  // The edit shows the name of the chosen number: left as it was, it goes back as the bytes it came from.
+  if (store_.Begin(i, EncodeGroupName(name, backend_.Session().GroupName[item])) != VerbResult::Queued) return;
+  g.RzComboBox10->setItemText(i, Ui(Texts().GroupPrefixes[item]) + DecodeGroupName(backend_.Session().GroupName[item]));
+}
+
+void PresetsController::Timer11Timer() {
+  Timer11.SetEnabled(false);
+  backend_.RequestDeviceSettings();
+  dialogs_.Message(Ui(Texts().SavedMessage));
+}
+
+// --- The file buttons ------------------------------------------------------------------------------------------
+
+void PresetsController::Button6Click() {
+  if (!backend_.LinkOpen()) return;
+  regions_.EnableWorkingControls(false);
+  if (saveOne_.Begin() != VerbResult::Queued) regions_.EnableWorkingControls(true);
+}
+
+void PresetsController::SaveOneGroup(const std::string& block) {
+  const UiTexts& t = Texts();
+  const QString path = dialogs_.SaveFileName(Ui(t.GroupFileName), FilterOf(t.GroupFileFilter));
+  if (!path.isEmpty()) WriteChosen(path, {block});
+}
+
+void PresetsController::Button7Click() {
+  if (!backend_.LinkOpen()) return;
+  const UiTexts& t = Texts();
+  panels_.KeepEqBox = false;
+  panels_.ClosePanel();
+  const QString path = dialogs_.OpenFileName(FilterOf(t.GroupFileFilter));
+  std::string text;
+  if (path.isEmpty() || !ReadChosen(path, text)) return;
+  const CheckedGroupFile file = CheckGroupFile(text);
+  if (file.result != FileCheck::Ok) {
+    dialogs_.Message(Ui(t.FileDamaged));
+    return;
+  }
+  if (uploadOne_.Begin(file.block) != VerbResult::Queued) return;
+  uploadCount_ = 0;
+  Timer12.SetEnabled(true);
+  ShowProgress();
+}
+
+void PresetsController::Timer12Timer() {
+  ++uploadCount_;
+  c_.RzProgressBar1->setValue(10 * uploadCount_);
+  if (uploadCount_ >= kUploadTicks) Timer12.SetEnabled(false);
+}
+
+void PresetsController::Button4Click() {
+  if (!backend_.LinkOpen()) return;
+  panels_.KeepEqBox = false;
+  panels_.ClosePanel();
+  if (saveAll_.Begin() != VerbResult::Queued) return;
+  ShowProgress();
+}
+
+void PresetsController::SaveAllGroups(const std::vector<std::string>& blocks) {
+  EndProgress();
+  const UiTexts& t = Texts();
+  const QString path = dialogs_.SaveFileName(Ui(t.AllGroupsFileName), FilterOf(t.AllGroupsFileFilter));
+  if (!path.isEmpty()) WriteChosen(path, blocks);
+}
+
+void PresetsController::Button5Click() {
+  if (!backend_.LinkOpen()) return;
+  const UiTexts& t = Texts();
+  panels_.KeepEqBox = false;
+  panels_.ClosePanel();
+  const QString path = dialogs_.OpenFileName(FilterOf(t.AllGroupsFileFilter));
+  std::string text;
+  if (path.isEmpty() || !ReadChosen(path, text)) return;
+  const CheckedAllGroupsFile file = CheckAllGroupsFile(text);
+  // An empty file ends as a cancel does.
+  if (file.result == FileCheck::Empty) return;
+  if (file.result == FileCheck::Damaged) {
+    dialogs_.Message(Ui(t.FileDamaged));
+    return;
+  }
+  if (uploadAll_.Begin(file.blocks) != VerbResult::Queued) return;
+  ShowProgress();
+}
+
+bool PresetsController::ReadChosen(const QString& path, std::string& text) {
+  FileRead read = ReadGroupFile(path);
+  if (!read.ok) {
+    dialogs_.Message(Ui(Texts().FileReadFailed).arg(path, read.error));
+    return false;
+  }
+  text = std::move(read.text);
+  return true;
+}
+
+void PresetsController::WriteChosen(const QString& path, const std::vector<std::string>& blocks) {
+  const FileWritten written = WriteGroupFile(path, blocks);
+  if (!written.ok) dialogs_.Message(Ui(Texts().FileWriteFailed).arg(path, written.error));
+}
+
+// --- The initial-data box --------------------------------------------------------------------------------------
+
+void PresetsController::Button10Click() {
+  InitialDataBox& d = *c_.RzGroupBox16;
+  bool ok = false;
+  const int id = d.RzEdit3->text().toInt(&ok);
+  if (!ok || id < 1 || id > 255) {
+    d.RzEdit3->setText(QString::number(sourceIndex_ + 1));
+    dialogs_.Message(Ui(Texts().BadDeviceId));
+    return;
+  }
+  if (initialData_.BeginFromDevice(id) != VerbResult::Queued) return;
+  sourceIndex_ = id - 1;
+  d.hide();
+  initialCount_ = 0;
+  Timer333.SetEnabled(true);
+  ShowProgress();
+}
+
+void PresetsController::Timer333Timer() {
+  ++initialCount_;
+  c_.RzProgressBar1->setValue(5 * initialCount_);
+  if (initialCount_ < kInitialTicks) return;
+  Timer333.SetEnabled(false);
+  c_.RzGroupBox16->hide();
+  EndProgress();
+}
+
+void PresetsController::Button11Click() {
+  if (!backend_.LinkOpen()) return;
+  const UiTexts& t = Texts();
+  const QString path = dialogs_.OpenFileName(FilterOf(t.GroupFileFilter));
+  std::string text;
+  if (path.isEmpty() || !ReadChosen(path, text)) return;
+  const CheckedGroupFile file = CheckGroupFile(text);
+  if (file.result == FileCheck::Empty) return;
+  if (file.result == FileCheck::Damaged) {
+    dialogs_.Message(Ui(t.FileDamaged));
+    return;
+  }
+  if (initialData_.BeginFromFile(file.block) != VerbResult::Queued) return;
+  c_.RzGroupBox16->hide();
+  initialCount_ = 0;
+  Timer342.SetEnabled(true);
+  ShowProgress();
+}
+
+void PresetsController::Timer342Timer() {
+  ++initialCount_;
+  c_.RzProgressBar1->setValue(5 * initialCount_);
+  if (initialCount_ < kInitialTicks) return;
+  Timer342.SetEnabled(false);
+  c_.RzGroupBox16->hide();
+  EndProgress();
+}
+
+void PresetsController::InitialDataEnded() {
+  switch (initialData_.Result()) {
+    case Outcome::Done:
+      break;  // the animation closes the boxes
+    case Outcome::TimedOut:
+      // The source unit did not answer: the user may try another ID, a file, or close the box.
+      Timer333.SetEnabled(false);
+      c_.RzGroupBox1->hide();
+      c_.RzGroupBox16->show();
+      c_.RzGroupBox16->raise();
+      dialogs_.Message(Ui(Texts().SourceNoResponse));
+      break;
+    default:
+      LinkLostEnd();
+      break;
+  }
+}
+
+void PresetsController::SpeedButton3Click() {
+  if (disconnect_) disconnect_();
+}
+
+// --- Common ----------------------------------------------------------------------------------------------------
+
+void PresetsController::ShowProgress() {
+  c_.RzGroupBox1->move(kProgressX, kProgressY);
+  c_.RzProgressBar1->setValue(0);
+  c_.RzGroupBox1->show();
+  c_.RzGroupBox1->raise();
+  regions_.EnableWorkingControls(false);
+}
+
+void PresetsController::EndProgress() {
+  c_.RzGroupBox1->hide();
+  regions_.EnableWorkingControls(true);
+}
+
+void PresetsController::LinkLostEnd() {
+  for (WindowTimer* t : {&Timer3, &Timer12, &Timer333, &Timer342}) t->SetEnabled(false);
+  EndProgress();
+}
+
+// RzEdit1: printable ASCII, Backspace and Enter (which stores); the first click after entering selects the name.
+// RzEdit3: digits, Backspace and Enter (which starts way 1). Keys that type no character keep their meaning.
+bool PresetsController::eventFilter(QObject* watched, QEvent* event) {
+  QLineEdit* name = c_.RzGroupBox4->RzEdit1;
+  QLineEdit* source = c_.RzGroupBox16->RzEdit3;
+  if (watched != name && watched != source) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (IsEnter(key)) {
+        if (watched == name)
+          RzButton10Click();
+        else
+          Button10Click();
+        return true;
+      }
+      if (key->key() == Qt::Key_Backspace) return false;
+      if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+      const QString text = key->text();
+      if (text.size() != 1 || !text[0].isPrint()) return false;
+      const char16_t ch = text[0].unicode();
+      if (watched == name) return !(ch >= u' ' && ch <= u'~');
+      return !(ch >= u'0' && ch <= u'9');
+    }
+    case QEvent::MouseButtonRelease:
+      if (watched == name && snapshot_.EditSnapshotArmed) {
+        name->selectAll();
+        snapshot_.EditSnapshotArmed = false;
+      }
+      break;
+    case QEvent::FocusOut:
+      if (watched == name && !Passing(static_cast<QFocusEvent*>(event)->reason())) snapshot_.EditSnapshotArmed = true;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace k7310
