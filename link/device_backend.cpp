@@ -138,7 +138,9 @@ bool DeviceBackend::OpenForConnect() {
     if (selected >= 0 && static_cast<std::size_t>(selected) < numbers.size())
       ports_.PortNumber = numbers[static_cast<std::size_t>(selected)];
   }
-  session_.flags.AwaitRecall = false;
+  // A new link awaits no reply of the last one (a store's acknowledge that never came, for one).
+  session_.flags = {};
+  session_.DumpCount = 0;
   SetSearchRunning(false);
   session_.ProgressSends = false;
   session_.ProgressCount = 0;

@@ -97,11 +97,20 @@ bool OperationRunner::Start(Operation& op) {
   op.result_ = Outcome::Done;
   op.reason_.clear();
   if (op.OwnsLink()) {
-    // The long action sends its frames itself: the poll, the scan and the no-answer watchdog rest meanwhile.
-    pollWasOn_ = backend_.timers_[TimerId::Timer1].Enabled();
-    scanWasOn_ = backend_.timers_[TimerId::sendTimer].Enabled();
-    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer})
-      backend_.timers_[id].SetEnabled(false);
+    // The long action sends its frames itself: the poll, the scan and the no-answer watchdog rest meanwhile. A
+    // send of the scan may be under way (its frame due, or its pause after which the poll and the scan resume): it
+    // is stopped too, or its frame would go out between the action's frames (between an upload's header and body)
+    // and its resume would bring the poll back while the action runs. Its slot is pending again, so that it goes
+    // after the action (unless the group the action loads replaces it).
+    auto& timers = backend_.timers_;
+    const bool sending = timers[TimerId::Timer7].Enabled() || timers[TimerId::Timer4].Enabled();
+    pollWasOn_ = timers[TimerId::Timer1].Enabled() || sending;
+    scanWasOn_ = timers[TimerId::sendTimer].Enabled() || sending;
+    DeviceSession& s = backend_.session_;
+    if (timers[TimerId::Timer7].Enabled() && s.CurrentSlot != 0) s.commandSlots.RaiseSlot(s.CurrentSlot);
+    s.CurrentSlot = 0;
+    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer, TimerId::Timer7, TimerId::Timer4})
+      timers[id].SetEnabled(false);
   }
   emit OperationStarted(&op);
   op.Run();

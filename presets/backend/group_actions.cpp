@@ -82,6 +82,12 @@ void GroupStore::OnReply(const Reply& reply) {
   if (const auto* ack = std::get_if<rx::StoreAck>(&reply); ack && ack->awaited) acknowledged_ = true;
 }
 
+void GroupStore::CleanUp() {
+  // A store that ran to its end leaves the flag to the acknowledge, which may come later; a store cut short (the
+  // link lost under it) awaits nothing any more.
+  if (Result() != Outcome::Done) Session().flags.AwaitSaveAck = false;
+}
+
 // --- One group to a file ---------------------------------------------------------------------------------------
 
 VerbResult ActiveGroupSave::Begin() {

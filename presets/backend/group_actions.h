@@ -57,7 +57,8 @@ class GroupRecall : public Operation {
 
 // Save: the unit stores its active set as group `item + 1` under the name (8-bit text; blanks and control
 // characters around it are dropped, at most 19 bytes are kept). The name list of the session follows at once; the
-// unit's acknowledge may come later (StoreAcknowledged of the backend).
+// unit's acknowledge may come later (StoreAcknowledged of the backend): a store that ran to its end leaves its flag
+// set for it until it comes or the link ends.
 class GroupStore : public Operation {
   Q_OBJECT
 
@@ -75,6 +76,7 @@ class GroupStore : public Operation {
  protected:
   void Run() override;
   void OnReply(const Reply& reply) override;
+  void CleanUp() override;
 
  private:
   int item_ = 0;

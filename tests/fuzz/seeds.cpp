@@ -3,6 +3,9 @@
 //   <dir>/frames/  frame texts as RxHex holds them (targets that take plain text)
 //   <dir>/parser/  the same behind a state byte, also split into two reads ('|')
 //   <dir>/usb_reassembly/  the replies as the unit's USB input reports: a header report, then data reports
+//   <dir>/group_file/  group files as a save writes them (the unit's active group; its 20 stored groups) and as an
+//                      editor may leave them (lower case, lines split or ended by LF or CR alone, a 21st empty line)
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "frames");
   fs::create_directories(dir / "parser");
   fs::create_directories(dir / "usb_reassembly");
+  fs::create_directories(dir / "group_file");
 
   sim::Unit unit(3);
   const std::uint8_t d = unit.DeviceIndex();
@@ -100,5 +104,23 @@ int main(int argc, char** argv) {
     Bytes frame;
     if (ParseHexText(text, frame) && frame.size() >= kHeaderSize) Write(dir / "usb_reassembly" / name, AsUsbReports(frame));
   }
+
+  const std::string active = ReplyOf(unit, QueryCurrentBlock(d));
+  std::string stored;
+  for (int n = 1; n <= 20; ++n) stored += ReplyOf(unit, ReadStoredGroup(d, n)) + "\r\n";
+  std::string lower = active;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lfOnly = stored;
+  std::erase(lfOnly, '\r');
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"one_group", active + "\r\n"},
+      {"one_group_split", active.substr(0, 332) + "\r\n" + active.substr(332) + "\r\n"},
+      {"one_group_lower_lf", lower + "\n"},
+      {"one_group_cr", active + "\r"},
+      {"all_groups", stored},
+      {"all_groups_lf", lfOnly},
+      {"all_groups_21st_empty_line", stored + "\r\n"},
+  };
+  for (const auto& [name, text] : files) Write(dir / "group_file" / name, text);
   return 0;
 }

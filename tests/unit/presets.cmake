@@ -1,0 +1,22 @@
+# The group files of the presets: lines, checks and text (standard C++ only).
+k7310_test(test_presets LABEL unit TIMEOUT 60
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
+  LIBS k7310_presets)
+
+# The preset operations against a test link (Qt Core only). They wait on real timers, up to 22 s a case: the suites
+# with long waits run as tests of their own, so that they run in parallel with the rest.
+if(TARGET k7310_link)
+  k7310_test(test_preset_ops LABEL unit TIMEOUT 120
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/preset_ops_test.cpp
+    LIBS k7310_link)
+  get_test_property(test_preset_ops ENVIRONMENT _preset_ops_env)
+  set(_preset_ops_shards PresetOpsLongWaits PresetOpsDownloads PresetOpsUploads)
+  list(JOIN _preset_ops_shards ".*:" _preset_ops_slow)
+  set_property(TEST test_preset_ops APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${_preset_ops_slow}.*")
+  foreach(_shard long_waits downloads uploads)
+    list(POP_FRONT _preset_ops_shards _suite)
+    add_test(NAME test_preset_ops_${_shard} COMMAND test_preset_ops --gtest_filter=${_suite}.*)
+    set_tests_properties(test_preset_ops_${_shard} PROPERTIES LABELS unit TIMEOUT 120
+      ENVIRONMENT "${_preset_ops_env}")
+  endforeach()
+endif()

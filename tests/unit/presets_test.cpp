@@ -1,0 +1,172 @@
+// Group files: their lines, the checks a file must pass before any of it can reach a unit, the text a save writes,
+// and the group name as the unit keeps it. Standard C++ only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "presets/group_file.h"
+#include "protocol/catalogue.h"
+#include "protocol/group_block.h"
+
+namespace k7310 {
+namespace {
+
+// A block as a unit sends it: stored group n (area 29), or the active group (n = 0, area 28); the payload bytes
+// count up from `seed`, so that every block is different and holds every hex digit.
+std::string Block(int n, int seed = 0) {
+  static const char* d = "0123456789ABCDEF";
+  std::string t = "A5A5A50452";
+  t += d[n >> 4 & 15];
+  t += d[n & 15];
+  t += n == 0 ? "28" : "29";
+  t += "000140";
+  for (int i = 0; i < 320; ++i) {
+    const int b = (seed + i) & 0xFF;
+    t += d[b >> 4];
+    t += d[b & 15];
+  }
+  t += "5DAA";
+  return t;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string AllGroupsText(const std::string& lineEnd = "\r\n") {
+  std::string text;
+  for (int n = 1; n <= kAllGroupsFileLines; ++n) text += Block(n, n) + lineEnd;
+  return text;
+}
+
+TEST(GroupFileLines, CrLfLfAndCrEachEndALineAndOnlyASecondBreakAtTheEndAddsAnEmptyLine) {
+  using L = std::vector<std::string>;
+  const struct {
+    const char* text;
+    L lines;
+  } cases[] = {
+      {"", {}},
+      {"ab", {"ab"}},
+      {"ab\r\n", {"ab"}},
+      {"ab\r\ncd", {"ab", "cd"}},
+      {"ab\ncd\ref", {"ab", "cd", "ef"}},
+      {"ab\r\n\r\n", {"ab", ""}},
+      {"ab\n\rcd", {"ab", "", "cd"}},  // LF then CR: two line ends
+      {"\r\n", {""}},
+      {"ab\r", {"ab"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileLines(c.text), c.lines) << '"' << c.text << '"';
+}
+
+TEST(GroupFileCheck, OneGroupFileIsItsLinesJoinedToExactly664HexDigits) {
+  const std::string block = Block(0, 0x37);
+  std::string nonHexPair = block;
+  nonHexPair[300] = 'G';
+  std::string innerBlank = block;
+  innerBlank[21] = ' ';
+  const struct {
+    const char* what;
+    std::string text;
+    FileCheck result;
+  } cases[] = {
+      {"empty", "", FileCheck::Empty},
+      {"only a line break", "\r\n", FileCheck::Empty},
+      {"one line", block + "\r\n", FileCheck::Ok},
+      {"no line break at the end", block, FileCheck::Ok},
+      {"lower case", Lower(block) + "\r\n", FileCheck::Ok},
+      {"split 332 + 332", block.substr(0, 332) + "\r\n" + block.substr(332) + "\r\n", FileCheck::Ok},
+      {"split by a lone LF and a lone CR", block.substr(0, 100) + "\n" + block.substr(100, 400) + "\r" +
+                                               block.substr(500) + "\n",
+       FileCheck::Ok},
+      {"663 characters", block.substr(0, 663) + "\r\n", FileCheck::Damaged},
+      {"666 characters", block + "00\r\n", FileCheck::Damaged},
+      {"a pair that is no hex number", nonHexPair + "\r\n", FileCheck::Damaged},
+      {"a blank inside", innerBlank + "\r\n", FileCheck::Damaged},
+      {"a trailing blank", block + " \r\n", FileCheck::Damaged},
+      {"an all-groups file (13,280 characters joined)", AllGroupsText(), FileCheck::Damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CheckedGroupFile checked = CheckGroupFile(c.text);
+    EXPECT_EQ(checked.result, c.result);
+    // Only a passing file gives a block, always in upper case.
+    EXPECT_EQ(checked.block, c.result == FileCheck::Ok ? block : std::string());
+  }
+}
+
+TEST(GroupFileCheck, AllGroupsFileIsExactly20LinesOf664HexDigits) {
+  std::vector<std::string> blocks;
+  for (int n = 1; n <= kAllGroupsFileLines; ++n) blocks.push_back(Block(n, n));
+  const std::string text = AllGroupsText();
+  std::string badPair = text;
+  badPair[19 * 666 + 40] = 'x';  // in line 20
+  std::string shortLine = text;
+  shortLine.erase(5 * 666 + 10, 2);  // line 6 of 662
+  std::string lowerLine = text;
+  lowerLine.replace(2 * 666, 664, Lower(Block(3, 3)));
+  const struct {
+    const char* what;
+    std::string text;
+    FileCheck result;
+  } cases[] = {
+      {"empty", "", FileCheck::Empty},
+      {"20 lines", text, FileCheck::Ok},
+      {"LF only", AllGroupsText("\n"), FileCheck::Ok},
+      {"CR only", AllGroupsText("\r"), FileCheck::Ok},
+      {"no line break after the last", text.substr(0, text.size() - 2), FileCheck::Ok},
+      {"a line in lower case", lowerLine, FileCheck::Ok},
+      {"a 21st, empty line", text + "\r\n", FileCheck::Damaged},
+      {"19 lines", text.substr(0, 19 * 666), FileCheck::Damaged},
+      {"21 lines", text + Block(21) + "\r\n", FileCheck::Damaged},
+      {"a one-group file", Block(0) + "\r\n", FileCheck::Damaged},
+      {"a pair that is no hex number in the last line", badPair, FileCheck::Damaged},
+      {"a short line", shortLine, FileCheck::Damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CheckedAllGroupsFile checked = CheckAllGroupsFile(c.text);
+    EXPECT_EQ(checked.result, c.result);
+    EXPECT_EQ(checked.blocks, c.result == FileCheck::Ok ? blocks : std::vector<std::string>());
+  }
+}
+
+TEST(GroupFileText, UpperCaseLinesEachEndedByCrLf) {
+  const std::vector<std::string> one{Lower(Block(0, 0xA0))};
+  const std::string oneText = GroupFileText(one);
+  EXPECT_EQ(oneText.size(), 666u);
+  EXPECT_EQ(oneText, Block(0, 0xA0) + "\r\n");
+
+  std::vector<std::string> twenty;
+  for (int n = 1; n <= kAllGroupsFileLines; ++n) twenty.push_back(Block(n, 7 * n));
+  const std::string text = GroupFileText(twenty);
+  EXPECT_EQ(text.size(), 13320u);
+  for (int k = 0; k < kAllGroupsFileLines; ++k) EXPECT_EQ(text.substr(666 * k + 664, 2), "\r\n") << "line " << k + 1;
+  // What a save writes, a load takes back unchanged.
+  EXPECT_EQ(CheckAllGroupsFile(text).blocks, twenty);
+  EXPECT_EQ(CheckGroupFile(oneText).block, Block(0, 0xA0));
+  // Every passing block makes an upload body.
+  EXPECT_EQ(BuildBlockBody(CheckGroupFile(oneText).block, 0, 0).size(), kBlockBodySize);
+}
+
+TEST(GroupName, BlanksAndControlCharactersAroundTheNameGoTheTextAndHighBytesStay) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"  Bass  ", "Bass"},
+      {"", ""},
+      {"   ", ""},
+      {"\tStage left\r\n", "Stage left"},
+      {std::string("\0Hall\0", 6), "Hall"},
+      {"\x7F" "Club\x7F", "Club"},
+      {"\xC4\xE3\xBA\xC3 ", "\xC4\xE3\xBA\xC3"},  // GBK text keeps its bytes
+      {"\xA0Zone\xFF", "\xA0Zone\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimGroupName(c.in), c.out) << '"' << c.in << '"';
+}
+
+}  // namespace
+}  // namespace k7310
