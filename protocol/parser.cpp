@@ -80,6 +80,12 @@ std::vector<Reply> ParseReceived(DeviceSession& s) {
       rx.clear();
       return out;
     }
+    if (s.DeviceIndex == kBroadcastIndex && !s.flags.AwaitRecall) {
+      // Addressed to every unit, nothing asked for it (an initial data load's source that answers after its
+      // time-out): applying it would queue the names query to every unit, whose replies collide on the bus.
+      rx.clear();
+      return out;
+    }
     DecodeBlock(rx, s.model);
     s.commandSlots.ClearAllSlots();
     rx.clear();

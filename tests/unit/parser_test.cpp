@@ -189,6 +189,17 @@ TEST_F(Parser, KeepAndDumpOneRouteTheBlockInsteadOfApplying) {
   EXPECT_EQ(s.model.MasterVolume, 7);
 }
 
+TEST_F(Parser, InBroadcastABlockNothingAwaitsIsDroppedNotApplied) {
+  // A late answer to an initial data load's query: applying it would send the names query to every unit.
+  s.DeviceIndex = kBroadcastIndex;
+  s.model.MasterVolume = 7;
+  s.commandSlots.RaiseSlot(1);
+  EXPECT_TRUE(Feed(test::NeutralBlockText()).empty());
+  EXPECT_TRUE(s.RxHex.empty());
+  EXPECT_EQ(s.model.MasterVolume, 7);
+  EXPECT_TRUE(s.commandSlots.IsPending(1));
+}
+
 TEST_F(Parser, TwentyStoredGroupsEndTheDownloadOnce) {
   s.flags.AwaitDumpAll = true;
   std::vector<rx::StoredGroup> got;
