@@ -97,11 +97,19 @@ bool OperationRunner::Start(Operation& op) {
   op.result_ = Outcome::Done;
   op.reason_.clear();
   if (op.OwnsLink()) {
-    // The long action sends its frames itself: the poll, the scan and the no-answer watchdog rest meanwhile.
-    pollWasOn_ = backend_.timers_[TimerId::Timer1].Enabled();
-    scanWasOn_ = backend_.timers_[TimerId::sendTimer].Enabled();
-    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer})
-      backend_.timers_[id].SetEnabled(false);
+    // The long action sends its frames itself: the poll, the scan and the no-answer watchdog rest meanwhile. So does
+    // the scan's own chain, which would switch the poll and the scan on again in the middle of it: a slot frame
+    // taken and still waiting to go (Timer7) goes back to its slot, and a resume due after a slot frame (Timer4)
+    // waits for the end. Either means the poll and the scan were running.
+    TimerSet& t = backend_.timers_;
+    DeviceSession& s = backend_.session_;
+    const bool chain = t[TimerId::Timer7].Enabled() || t[TimerId::Timer4].Enabled();
+    if (t[TimerId::Timer7].Enabled() && s.CurrentSlot != 0) s.commandSlots.RaiseSlot(s.CurrentSlot);
+    if (t[TimerId::Timer7].Enabled()) s.CurrentSlot = 0;
+    pollWasOn_ = t[TimerId::Timer1].Enabled() || chain;
+    scanWasOn_ = t[TimerId::sendTimer].Enabled() || chain;
+    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer, TimerId::Timer7, TimerId::Timer4})
+      t[id].SetEnabled(false);
   }
   emit OperationStarted(&op);
   op.Run();
