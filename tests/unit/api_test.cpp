@@ -15,6 +15,7 @@
 #include "link/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/catalogue.h"
+#include "protocol/group_block.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/wire_frames.h"
@@ -365,6 +366,33 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
   EXPECT_EQ(recall.Result(), Outcome::Done);
   EXPECT_TRUE(backend.Timer(TimerId::Timer1).Enabled());
   EXPECT_TRUE(backend.Timer(TimerId::sendTimer).Enabled());
+}
+
+// The upload of all groups holds its schedule from the start: a step that came late shortens the wait after it, so
+// that twenty steps do not add their lateness up; a step later than half a wait moves the rest of the schedule
+// instead of sending the next group early. The clock is the test's own: the lateness is what the test says.
+TEST_F(Api, AllGroupsUploadHoldsItsScheduleFromTheStart) {
+  DeviceBackend& backend = Backend();
+  test::FakeLink& link = Link();
+  ASSERT_TRUE(Settled(0, 0));
+  const std::vector<std::string> blocks(kGroupCount, test::NeutralBlockText().substr(0, kBlockTextLength));
+  AllGroupsUpload up(backend);
+  std::int64_t now = 5000;
+  up.Now = [&] { return now; };
+  const std::size_t from = link.written.size();
+  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
+  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs);
+  // Header 1 and its body 7 ms late: the step waits 1043 ms to header 2, due 2050 ms after the start.
+  now = 6007;
+  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 2; }, 20000));
+  EXPECT_EQ(Sent(from)[0], ToHexText(WriteStoredGroupHeader(kDevice, 1)));
+  EXPECT_EQ(up.Timer10.Interval(), 1043);
+  // Header 2 and its body half a minute late: the body keeps 25 ms of its wait, the step its full length after it.
+  now = 35000;
+  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 4; }, 20000));
+  EXPECT_EQ(Sent(from)[2], ToHexText(WriteStoredGroupHeader(kDevice, 2)));
+  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs + kHeaderToBodyMs / 2);
+  EXPECT_TRUE(up.Running());
 }
 
 }  // namespace
