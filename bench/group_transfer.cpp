@@ -6,7 +6,8 @@
 // process CPU of the 20-group upload, and the longest time the event loop did not run (a 1 ms probe timer measuring
 // its own lateness).
 //
-//   bench_group_transfer [--sim PATH]        (exit 1 when a transfer fails; the 15 ms target is reported, not enforced)
+//   bench_group_transfer [--sim PATH]   (exit 1 when a transfer fails; the 15 ms target is reported, not enforced;
+//                                        K7310_BENCH_FRAMES=1 lists every frame)
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -143,7 +144,8 @@ void Report(const char* what, const Result& r) {
     over += d > kTargetMs;
   }
   if (std::getenv("K7310_BENCH_FRAMES"))
-    for (const Timed& f : r.frames) std::printf("  %-12s due %6.0f came %6.0f (%+.0f)\n", f.what.c_str(), f.dueMs, f.atMs, f.atMs - f.dueMs);
+    for (const Timed& f : r.frames)
+      std::printf("  %-12s due %6.0f came %6.0f (%+.0f)\n", f.what.c_str(), f.dueMs, f.atMs, f.atMs - f.dueMs);
   std::sort(dev.begin(), dev.end());
   std::printf("%s: %zu frames, deviation from the schedule median %.0f ms, worst %+.0f ms (%s: due %.0f, came %.0f); "
               "%d beyond %.0f ms\n",

@@ -184,7 +184,8 @@ void ActiveGroupUpload::Run() {
     // The window shows what was sent.
     Backend().ApplyBlock(block_);
     After(kUploadSettleMs, [this] {
-      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done, bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
+      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
+             bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
     });
   });
 }

@@ -334,7 +334,9 @@ TEST_P(PresetsHeadless, ALinkLostMidwayEndsTheOperation) {
          EXPECT_EQ(op->Begin(), VerbResult::Queued);
          return op;
        },
-       [](const PresetsHeadless&, const Operation& op) { return static_cast<const AllGroupsSave&>(op).Requested() >= 3; },
+       [](const PresetsHeadless&, const Operation& op) {
+         return static_cast<const AllGroupsSave&>(op).Requested() >= 3;
+       },
        [](const Operation& op) { return !static_cast<const AllGroupsSave&>(op).Timer8.Enabled(); }},
       {"all groups up, after two groups", false,
        [](DeviceBackend& b) {
@@ -344,7 +346,9 @@ TEST_P(PresetsHeadless, ALinkLostMidwayEndsTheOperation) {
          EXPECT_EQ(op->Begin(blocks), VerbResult::Queued);
          return op;
        },
-       [](const PresetsHeadless&, const Operation& op) { return static_cast<const AllGroupsUpload&>(op).Uploaded() >= 2; },
+       [](const PresetsHeadless&, const Operation& op) {
+         return static_cast<const AllGroupsUpload&>(op).Uploaded() >= 2;
+       },
        [](const Operation& op) { return !static_cast<const AllGroupsUpload&>(op).Timer10.Enabled(); }},
       {"one group up, while it holds the link", false,
        [](DeviceBackend& b) {
