@@ -36,6 +36,8 @@ class WindowTimer : public QObject {
     if (enabled_ && !timer_.isActive()) timer_.start();
   }
   int Interval() const { return timer_.interval(); }
+  // The interval of the next switch-on (for a timer that is off: a running one would start again).
+  void SetInterval(int ms) { timer_.setInterval(ms); }
 
  private:
   QTimer timer_;

@@ -19,14 +19,14 @@ Unit* Bus::FindUnit(int id) {
 std::vector<Outgoing> Bus::Receive(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
   std::vector<Outgoing> out;
   if (hungUp_) return out;
-  for (const Bytes& f : assembler_.Push(bytes, nowMs)) Dispatch(f, nowMs, out);
+  for (const AssembledFrame& f : assembler_.Push(bytes, nowMs)) Dispatch(f, nowMs, out);
   return out;
 }
 
 std::vector<Outgoing> Bus::Advance(std::int64_t nowMs) {
   std::vector<Outgoing> out;
   if (hungUp_) return out;
-  for (const Bytes& f : assembler_.Expire(nowMs)) Dispatch(f, nowMs, out);
+  for (const AssembledFrame& f : assembler_.Expire(nowMs)) Dispatch(f, nowMs, out);
   if (noise_ && lastFrameMs_ && nowMs - *lastFrameMs_ <= kNoiseQuietMs && nowMs >= nextNoiseMs_) {
     EmitNoise(nowMs, out);
     nextNoiseMs_ = nowMs + kNoiseMinGapMs +
@@ -49,8 +49,9 @@ void Bus::SetNoise(bool on, std::int64_t nowMs) {
   noise_ = on;
 }
 
-void Bus::Dispatch(const Bytes& frame, std::int64_t nowMs, std::vector<Outgoing>& out) {
-  Record(nowMs, Traffic::Rx, frame);
+void Bus::Dispatch(const AssembledFrame& taken, std::int64_t nowMs, std::vector<Outgoing>& out) {
+  const Bytes& frame = taken.bytes;
+  Record(nowMs, Traffic::Rx, frame, taken.firstMs);
   if (noise_ && (!lastFrameMs_ || nextNoiseMs_ < nowMs)) nextNoiseMs_ = nowMs + kNoiseMinGapMs;
   lastFrameMs_ = nowMs;
   const std::uint8_t index = frame[3];
@@ -61,14 +62,14 @@ void Bus::Dispatch(const Bytes& frame, std::int64_t nowMs, std::vector<Outgoing>
     if (!reply || broadcast) continue;
     const std::int64_t due = nowMs + options_.replyDelayMs;
     if (noise_) EmitNoise(due, out);
-    Record(due, Traffic::Tx, *reply);
+    Record(due, Traffic::Tx, *reply, due);
     out.push_back({due, Traffic::Tx, std::move(*reply)});
   }
 }
 
 void Bus::EmitNoise(std::int64_t dueMs, std::vector<Outgoing>& out) {
   Bytes burst = NoiseBurst();
-  Record(dueMs, Traffic::Noise, burst);
+  Record(dueMs, Traffic::Noise, burst, dueMs);
   out.push_back({dueMs, Traffic::Noise, std::move(burst)});
 }
 
@@ -90,8 +91,8 @@ std::uint32_t Bus::Next() {
   return (w >> 22) ^ w;
 }
 
-void Bus::Record(std::int64_t t, Traffic kind, const Bytes& bytes) {
-  const LogEntry entry{t, kind, bytes};
+void Bus::Record(std::int64_t t, Traffic kind, const Bytes& bytes, std::int64_t firstMs) {
+  const LogEntry entry{t, kind, bytes, firstMs};
   if (onLog) onLog(entry);
   if (options_.keepLog) log_.push_back(entry);
 }

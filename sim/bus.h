@@ -26,9 +26,10 @@ struct Outgoing {
 };
 
 struct LogEntry {
-  std::int64_t timeMs = 0;
+  std::int64_t timeMs = 0;  // a received frame: when it was complete; a reply or noise: when it is due
   Traffic kind = Traffic::Rx;
   Bytes bytes;
+  std::int64_t firstMs = 0;  // when its first byte came (an upload's header, before its body); timeMs otherwise
 };
 
 struct BusOptions {
@@ -77,10 +78,10 @@ class Bus {
   const AssemblerStats& Stats() const { return assembler_.Stats(); }
 
  private:
-  void Dispatch(const Bytes& frame, std::int64_t nowMs, std::vector<Outgoing>& out);
+  void Dispatch(const AssembledFrame& taken, std::int64_t nowMs, std::vector<Outgoing>& out);
   Bytes NoiseBurst();
   std::uint32_t Next();
-  void Record(std::int64_t t, Traffic kind, const Bytes& bytes);
+  void Record(std::int64_t t, Traffic kind, const Bytes& bytes, std::int64_t firstMs);
   void EmitNoise(std::int64_t dueMs, std::vector<Outgoing>& out);
 
   BusOptions options_;

@@ -4,17 +4,18 @@
 
 namespace k7310::sim {
 
-std::vector<Bytes> FrameAssembler::Push(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
-  std::vector<Bytes> out = Expire(nowMs);
+std::vector<AssembledFrame> FrameAssembler::Push(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
+  std::vector<AssembledFrame> out = Expire(nowMs);
   if (bytes.empty()) return out;
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+  takenMs_.insert(takenMs_.end(), bytes.size(), nowMs);
   lastByteMs_ = nowMs;
   Scan(out);
   return out;
 }
 
-std::vector<Bytes> FrameAssembler::Expire(std::int64_t nowMs) {
-  std::vector<Bytes> out;
+std::vector<AssembledFrame> FrameAssembler::Expire(std::int64_t nowMs) {
+  std::vector<AssembledFrame> out;
   // Every byte held arrived by lastByteMs_; after dropping a stale frame, what is left may hold complete frames
   // (read again) or another partial one with its own limit.
   while (auto deadline = DeadlineMs()) {
@@ -24,7 +25,7 @@ std::vector<Bytes> FrameAssembler::Expire(std::int64_t nowMs) {
     } else {
       ++stats_.noiseBytes;  // a lone A5 or A5 A5 that never became a sync
     }
-    buf_.erase(buf_.begin());
+    Drop(1);
     Scan(out);
   }
   return out;
@@ -41,7 +42,12 @@ bool FrameAssembler::HoldsUploadHeaderOnly() const {
          buf_[8] == (kMaxRequestPayload >> 8) && buf_[9] == (kMaxRequestPayload & 0xFF);
 }
 
-void FrameAssembler::Scan(std::vector<Bytes>& out) {
+void FrameAssembler::Drop(std::size_t n) {
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(n));
+  takenMs_.erase(takenMs_.begin(), takenMs_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void FrameAssembler::Scan(std::vector<AssembledFrame>& out) {
   for (;;) {
     // Skip to the first sync; a trailing A5 or A5 A5 may be the start of one.
     std::size_t i = 0;
@@ -56,13 +62,13 @@ void FrameAssembler::Scan(std::vector<Bytes>& out) {
     }
     if (i > 0) {
       stats_.noiseBytes += i;
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(i));
+      Drop(i);
     }
     if (buf_.size() < kHeaderSize) return;
     const std::size_t length = static_cast<std::size_t>(buf_[8]) << 8 | buf_[9];
     if (length > kMaxRequestPayload) {
       ++stats_.badFrames;
-      buf_.erase(buf_.begin());
+      Drop(1);
       continue;
     }
     const std::size_t total = kHeaderSize + length + 2;
@@ -70,11 +76,11 @@ void FrameAssembler::Scan(std::vector<Bytes>& out) {
     const std::size_t last = kHeaderSize + length - 1;
     if (buf_[total - 1] != kEnd || FrameChecksum(buf_, last) != buf_[last + 1]) {
       ++stats_.badFrames;
-      buf_.erase(buf_.begin());
+      Drop(1);
       continue;
     }
-    out.emplace_back(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(total));
-    buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(total));
+    out.push_back({Bytes(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(total)), takenMs_.front()});
+    Drop(total);
   }
 }
 

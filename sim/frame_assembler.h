@@ -26,6 +26,12 @@ inline constexpr std::int64_t kUploadBodyWaitMs = kUploadBodyWindowMs + kUploadH
 // Longest payload a request can carry: a group block.
 inline constexpr std::size_t kMaxRequestPayload = 320;
 
+// A checked frame and when its first byte was taken (an upload's header may come well before its body).
+struct AssembledFrame {
+  Bytes bytes;
+  std::int64_t firstMs = 0;
+};
+
 struct AssemblerStats {
   std::size_t noiseBytes = 0;  // bytes skipped while looking for a sync
   std::size_t badFrames = 0;   // wrong checksum, end byte or length
@@ -35,9 +41,9 @@ struct AssemblerStats {
 class FrameAssembler {
  public:
   // Bytes received at nowMs; returns the complete frames, oldest first.
-  std::vector<Bytes> Push(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
+  std::vector<AssembledFrame> Push(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
   // Lets time pass: a partial frame that waited too long is dropped, and whatever followed it is read again.
-  std::vector<Bytes> Expire(std::int64_t nowMs);
+  std::vector<AssembledFrame> Expire(std::int64_t nowMs);
   // When the partial frame held now is given up, if there is one.
   std::optional<std::int64_t> DeadlineMs() const;
 
@@ -45,10 +51,12 @@ class FrameAssembler {
   const AssemblerStats& Stats() const { return stats_; }
 
  private:
-  void Scan(std::vector<Bytes>& out);
+  void Scan(std::vector<AssembledFrame>& out);
   bool HoldsUploadHeaderOnly() const;
+  void Drop(std::size_t n);
 
   Bytes buf_;
+  std::vector<std::int64_t> takenMs_;  // when each byte of buf_ arrived
   std::int64_t lastByteMs_ = 0;
   AssemblerStats stats_;
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ class Simulator {
   void HangUp(std::size_t bus, std::int64_t nowUs);
   void ReadControl();
   void HandleControl(const std::string& line);
-  void LogLine(std::int64_t nowUs, const char* tag, std::span<const std::uint8_t> bytes, std::size_t bus);
+  void LogLine(std::int64_t nowUs, const char* tag, std::span<const std::uint8_t> bytes, std::size_t bus,
+               std::optional<std::int64_t> firstMs = std::nullopt);
   int PollTimeoutMs(std::int64_t nowUs) const;
 
   SimOptions options_;
@@ -84,8 +86,9 @@ bool Simulator::SetUp() {
     }
     bus->Model().SetNoise(options_.noise, 0);
     const std::size_t index = buses_.size();
-    bus->onTraffic = [this, index](std::int64_t t, Traffic kind, std::span<const std::uint8_t> bytes) {
-      LogLine(t, kind == Traffic::Rx ? "RX" : kind == Traffic::Tx ? "TX" : "NOISE", bytes, index);
+    bus->onTraffic = [this, index](std::int64_t t, Traffic kind, std::span<const std::uint8_t> bytes,
+                                   std::optional<std::int64_t> firstMs) {
+      LogLine(t, kind == Traffic::Rx ? "RX" : kind == Traffic::Tx ? "TX" : "NOISE", bytes, index, firstMs);
     };
     std::string error;
     if (!bus->Open(error)) {
@@ -125,11 +128,13 @@ void Simulator::RemoveLink() {
     ::unlink(options_.link.c_str());
 }
 
-void Simulator::LogLine(std::int64_t nowUs, const char* tag, std::span<const std::uint8_t> bytes, std::size_t bus) {
+void Simulator::LogLine(std::int64_t nowUs, const char* tag, std::span<const std::uint8_t> bytes, std::size_t bus,
+                        std::optional<std::int64_t> firstMs) {
   if (!log_) return;
   std::fprintf(log_, "%lld %s", static_cast<long long>(nowUs / 1000), tag);
   if (!bytes.empty()) std::fprintf(log_, " %s", ToHexText(bytes).c_str());
   if (buses_.size() > 1 || options_.ports > 1) std::fprintf(log_, " port=%zu", bus + 1);
+  if (firstMs) std::fprintf(log_, " first=%lld", static_cast<long long>(*firstMs));
   std::fputc('\n', log_);
   std::fflush(log_);
 }

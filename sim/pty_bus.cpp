@@ -46,7 +46,8 @@ PtyBus::PtyBus(BusOptions options) : bus_([&] {
   return options;
 }()) {
   bus_.onLog = [this](const LogEntry& e) {
-    if (e.kind == Traffic::Rx && onTraffic) onTraffic(nowUs_, Traffic::Rx, e.bytes);
+    if (e.kind != Traffic::Rx || !onTraffic) return;
+    onTraffic(nowUs_, Traffic::Rx, e.bytes, e.firstMs < nowUs_ / 1000 ? std::optional(e.firstMs) : std::nullopt);
   };
 }
 
@@ -150,7 +151,7 @@ void PtyBus::Flush(std::int64_t nowUs) {
       return;
     }
     if (auto done = pacer_.Consume(static_cast<std::size_t>(n)); done && onTraffic)
-      onTraffic(nowUs, done->kind, done->bytes);
+      onTraffic(nowUs, done->kind, done->bytes, std::nullopt);
     if (static_cast<std::size_t>(n) < due.size()) {
       blocked_ = true;
       return;

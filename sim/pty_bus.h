@@ -41,8 +41,11 @@ class PtyBus {
   // Closes both descriptors: the controller's end reads a hang-up and the device node disappears.
   void HangUp();
 
-  // Traffic as it leaves or enters the line: received frames when taken, sent pieces when fully written.
-  std::function<void(std::int64_t nowUs, Traffic kind, std::span<const std::uint8_t> bytes)> onTraffic;
+  // Traffic as it leaves or enters the line: received frames when taken, sent pieces when fully written. A received
+  // frame whose first byte came at an earlier millisecond (an upload's header, then its body) also names that one.
+  std::function<void(std::int64_t nowUs, Traffic kind, std::span<const std::uint8_t> bytes,
+                     std::optional<std::int64_t> firstMs)>
+      onTraffic;
 
  private:
   void Queue(std::vector<Outgoing> out);

@@ -1,6 +1,7 @@
 #include "presets/backend/group_actions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <tuple>
 
@@ -189,7 +190,8 @@ void ActiveGroupUpload::Run() {
     // The window shows what was sent.
     Backend().ApplyBlock(block_);
     After(kUploadSettleMs, [this] {
-      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done, bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
+      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
+             bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
     });
   });
 }
@@ -200,6 +202,19 @@ AllGroupsUpload::AllGroupsUpload(DeviceBackend& backend, QObject* parent)
     : Operation(backend, "AllGroupsUpload", parent) {
   Timer10.setParent(this);
   Timer10.OnTimer([this] { Step(); });
+  Now = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+}
+
+int AllGroupsUpload::Until(std::int64_t dueMs, int nominalMs) {
+  std::int64_t left = startMs_ + dueMs - Now();
+  if (left < nominalMs / 2) {
+    startMs_ += nominalMs / 2 - left;
+    left = nominalMs / 2;
+  }
+  return static_cast<int>(left);
 }
 
 VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
@@ -213,7 +228,10 @@ VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
 void AllGroupsUpload::Run() {
   uploaded_ = 0;
   bodyFailed_ = false;
+  startMs_ = Now();
+  headerDueMs_ = kUploadStepMs;
   ReportProgress(0);
+  Timer10.SetInterval(kUploadStepMs);
   Timer10.SetEnabled(true);
 }
 
@@ -223,16 +241,20 @@ void AllGroupsUpload::Step() {
   s.PendingBlock = blocks_[static_cast<std::size_t>(uploaded_)];
   const int n = ++uploaded_;
   Transmit(WriteStoredGroupHeader(s.DeviceIndex, n));
-  After(kHeaderToBodyMs, [this, n] {
+  const std::int64_t bodyDueMs = headerDueMs_ + kHeaderToBodyMs;
+  After(Until(bodyDueMs, kHeaderToBodyMs), [this, n, bodyDueMs] {
     const Bytes body = BuildBlockBody(Session().PendingBlock, Session().DeviceIndex, n);
     if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size())))
       bodyFailed_ = true;
     ReportProgress(5 * n);
     if (n < kGroupCount) {
+      // The step starts again after the body.
+      headerDueMs_ = bodyDueMs + kUploadStepMs;
+      Timer10.SetInterval(Until(headerDueMs_, kUploadStepMs));
       Timer10.SetEnabled(true);
       return;
     }
-    After(kNamesAfterUploadMs, [this] {
+    After(Until(bodyDueMs + kNamesAfterUploadMs, kNamesAfterUploadMs), [this] {
       DeviceSession& s = Session();
       s.RxHex.clear();
       // The names reply, when it comes, fills the lists.

@@ -8,6 +8,8 @@
 // no block text, so that nothing malformed reaches a unit).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,10 @@ class ActiveGroupUpload : public Operation {
 };
 
 // Uploads 20 blocks into stored groups 1..20, one a second (Timer10: header, 50 ms, body), then asks the names.
+// The waits are held on the schedule from the start (header n at 1000 + 1050 (n - 1) ms, its body 50 ms later, the
+// names 1000 ms after the last body): a timer that fires late shortens the wait after it, so that twenty steps do
+// not add their lateness up. A wait is shortened to half its length at most; a step later than that moves the rest
+// of the schedule instead, so the unit never gets two groups closer together than that.
 class AllGroupsUpload : public Operation {
   Q_OBJECT
 
@@ -174,6 +180,8 @@ class AllGroupsUpload : public Operation {
   Resume Afterwards() const override { return Resume::PollAndScan; }
 
   WindowTimer Timer10{"Timer10", kUploadStepMs};
+  // The clock the schedule is held on, in milliseconds (a steady clock; tests give their own).
+  std::function<std::int64_t()> Now;
 
  protected:
   void Run() override;
@@ -181,10 +189,15 @@ class AllGroupsUpload : public Operation {
 
  private:
   void Step();
+  // What is left of a wait of `nominalMs` that ends `dueMs` after the start (at least half of it: the schedule
+  // moves when a step is later than that).
+  int Until(std::int64_t dueMs, int nominalMs);
 
   std::vector<std::string> blocks_;
   int uploaded_ = 0;  // UploadCount
   bool bodyFailed_ = false;
+  std::int64_t startMs_ = 0;
+  std::int64_t headerDueMs_ = 0;  // when the header of the step under way was due, from the start
 };
 
 // The initial data load of broadcast mode: one block uploaded twice into the active set of every unit, then shown.

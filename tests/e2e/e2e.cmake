@@ -42,3 +42,9 @@ add_dependencies(test_cli controller_en)
 add_dependencies(test_cli k7310_sim_hidapi)
 target_compile_definitions(test_cli PRIVATE K7310_CONTROLLER_PATH="$<TARGET_FILE:controller_en>"
   K7310_SIM_USB_LIBRARY_DIR="$<TARGET_FILE_DIR:k7310_sim_hidapi>")
+
+# The presets' operations without a window, over serial and over USB (the simulated HID library; the test reaches into
+# the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.
+k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
+  LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model)

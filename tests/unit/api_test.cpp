@@ -13,7 +13,9 @@
 
 #include "device/backend/id_assignment.h"
 #include "link/device_backend.h"
+#include "presets/backend/group_actions.h"
 #include "protocol/catalogue.h"
+#include "protocol/group_block.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/wire_frames.h"
@@ -323,6 +325,74 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   EXPECT_EQ(cut.Result(), Outcome::LinkLost);
   EXPECT_EQ(finishes, 1);
   EXPECT_FALSE(backend.Runner().Busy());
+}
+
+// An action that owns the link takes the scan's whole chain with the poll: a slot frame taken and still waiting
+// (Timer7) goes back to its slot and leaves after the action, and a resume due after a slot frame (Timer4) does not
+// bring the poll and the scan back in the middle of it (they would answer into a transfer). Both come back after it.
+TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
+  DeviceBackend& backend = Backend();
+  test::FakeLink& link = Link();
+  ASSERT_TRUE(Settled(0, 0));
+  const auto off = [&] {
+    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer, TimerId::Timer7, TimerId::Timer4})
+      if (backend.Timer(id).Enabled()) return false;
+    return true;
+  };
+
+  // A gain change taken by the scan, waiting to go, when a store begins.
+  ASSERT_EQ(backend.SetOutGain(kHigh, 130), VerbResult::Queued);
+  ASSERT_TRUE(test::WaitUntil([&] { return backend.Timer(TimerId::Timer7).Enabled(); }, 20000));
+  std::size_t from = link.written.size();
+  GroupStore store(backend);
+  ASSERT_EQ(store.Begin(0, "Bass"), VerbResult::Queued);
+  EXPECT_TRUE(off());
+  EXPECT_EQ(backend.Session().CurrentSlot, 0);
+  EXPECT_TRUE(backend.Session().commandSlots.AnyPending());
+  ASSERT_TRUE(test::WaitUntil([&] { return !store.Running(); }, 20000));
+  ASSERT_TRUE(Settled(from, 2));
+  EXPECT_EQ(Sent(from), (std::vector<std::string>{ToHexText(StoreGroup(kDevice, 1, "Bass")), Channel(kHigh, 130)}));
+
+  // The resume after a slot frame is due when a recall begins: nothing comes back until the recalled group does.
+  ASSERT_EQ(backend.SetOutGain(kHigh, 131), VerbResult::Queued);
+  ASSERT_TRUE(test::WaitUntil([&] { return backend.Timer(TimerId::Timer4).Enabled(); }, 20000));
+  from = link.written.size();
+  GroupRecall recall(backend);
+  ASSERT_EQ(recall.Begin(0), VerbResult::Queued);
+  EXPECT_TRUE(off());
+  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() == 1; }, 20000));
+  EXPECT_TRUE(off());
+  link.Feed(test::NeutralBlockText());
+  EXPECT_EQ(recall.Result(), Outcome::Done);
+  EXPECT_TRUE(backend.Timer(TimerId::Timer1).Enabled());
+  EXPECT_TRUE(backend.Timer(TimerId::sendTimer).Enabled());
+}
+
+// The upload of all groups holds its schedule from the start: a step that came late shortens the wait after it, so
+// that twenty steps do not add their lateness up; a step later than half a wait moves the rest of the schedule
+// instead of sending the next group early. The clock is the test's own: the lateness is what the test says.
+TEST_F(Api, AllGroupsUploadHoldsItsScheduleFromTheStart) {
+  DeviceBackend& backend = Backend();
+  test::FakeLink& link = Link();
+  ASSERT_TRUE(Settled(0, 0));
+  const std::vector<std::string> blocks(kGroupCount, test::NeutralBlockText().substr(0, kBlockTextLength));
+  AllGroupsUpload up(backend);
+  std::int64_t now = 5000;
+  up.Now = [&] { return now; };
+  const std::size_t from = link.written.size();
+  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
+  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs);
+  // Header 1 and its body 7 ms late: the step waits 1043 ms to header 2, due 2050 ms after the start.
+  now = 6007;
+  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 2; }, 20000));
+  EXPECT_EQ(Sent(from)[0], ToHexText(WriteStoredGroupHeader(kDevice, 1)));
+  EXPECT_EQ(up.Timer10.Interval(), 1043);
+  // Header 2 and its body half a minute late: the body keeps 25 ms of its wait, the step its full length after it.
+  now = 35000;
+  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 4; }, 20000));
+  EXPECT_EQ(Sent(from)[2], ToHexText(WriteStoredGroupHeader(kDevice, 2)));
+  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs + kHeaderToBodyMs / 2);
+  EXPECT_TRUE(up.Running());
 }
 
 }  // namespace

@@ -346,6 +346,32 @@ TEST_F(SimUpload, BodyIntoAStoredGroupLeavesTheActiveSet) {
   EXPECT_EQ(unit.StoredGroup(6), DefaultStoredGroup(6));
 }
 
+// The log times both halves of an upload: the header when its first byte came, the frame when the body completed
+// it. Noise or a cut frame before a frame does not count as its start.
+TEST_F(SimUpload, TheLogTimesTheHeaderAndTheBody) {
+  bus.Receive(Bytes{0x11, 0x22}, 5);
+  bus.Receive(WriteStoredGroupHeader(0, 3), 40);
+  bus.Receive(Body(WriteStoredGroupHeader(0, 3), Pattern(6)), 91);
+  const Bytes poll = QueryStatus(0);
+  bus.Receive(Bytes(poll.begin(), poll.begin() + 4), 200);
+  bus.Receive(Bytes(poll.begin() + 4, poll.end()), 203);
+  ASSERT_EQ(bus.Log().size(), 3u);  // the upload, the poll, its reply
+  EXPECT_EQ(bus.Log()[0].kind, Traffic::Rx);
+  EXPECT_EQ(bus.Log()[0].firstMs, 40);
+  EXPECT_EQ(bus.Log()[0].timeMs, 91);
+  EXPECT_EQ(bus.Log()[1].firstMs, 200);
+  EXPECT_EQ(bus.Log()[1].timeMs, 203);
+  EXPECT_EQ(bus.Log()[2].kind, Traffic::Tx);
+  EXPECT_EQ(bus.Log()[2].firstMs, bus.Log()[2].timeMs);
+  // A header given up and a frame after it: the frame starts with its own first byte.
+  bus.ClearLog();
+  bus.Receive(WriteBlockHeader(0), 1000);
+  bus.Advance(1000 + kUploadBodyWaitMs + 1);
+  bus.Receive(poll, 3000);
+  ASSERT_FALSE(bus.Log().empty());
+  EXPECT_EQ(bus.Log()[0].firstMs, 3000);
+}
+
 TEST_F(SimUpload, WholeFrameInOnePieceIsTakenToo) {
   const GroupPayload p = Pattern(3);
   bus.Receive(Concat({WriteBlockHeader(0), Body(WriteBlockHeader(0), p)}), 0);

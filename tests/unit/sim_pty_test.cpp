@@ -354,8 +354,9 @@ TEST(SimPty, BlockReplyComesAtTheLinePace) {
 TEST(SimPty, UploadBodyAfterTheControllersOneSecondPause) {
   // The controller writes the header, waits 1000 ms (a little more when its timer is late) and writes the body.
   // The pty hands the header over at once, so the pause seen here is longer than on a real line.
+  const std::string logPath = TempPath("upload.log");
   SimProcess sim;
-  ASSERT_TRUE(sim.Start({"--ids", "1"}));
+  ASSERT_TRUE(sim.Start({"--ids", "1", "--log", logPath}));
   Port port(sim.paths[0]);
   struct Case { int group; int pauseMs; };  // group 0: the active set
   const Case cases[] = {{0, 1000}, {5, 1030}};
@@ -375,6 +376,26 @@ TEST(SimPty, UploadBodyAfterTheControllersOneSecondPause) {
     EXPECT_EQ(ToHexText(Bytes(block.begin() + 10, block.end() - 2)), ToHexText(payload))
         << "group " << c.group << " after " << c.pauseMs << " ms";
   }
+  // The log gives each upload the time of its header (first=) beside the time its body completed it.
+  EXPECT_EQ(sim.Terminate(), 0);
+  const auto lines = LogLines(logPath);
+  ::unlink(logPath.c_str());
+  std::vector<long long> pauses;
+  for (const std::string& l : lines) {
+    std::istringstream w(l);
+    long long t = -1;
+    std::string kind, hex, first;
+    w >> t >> kind >> hex >> first;
+    if (kind == "RX" && hex.size() == 2 * kBlockSize) {
+      ASSERT_EQ(first.rfind("first=", 0), 0u) << l;
+      pauses.push_back(t - std::stoll(first.substr(6)));
+    } else {
+      EXPECT_TRUE(first.empty()) << l;
+    }
+  }
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_GE(pauses[0], 999);
+  EXPECT_GE(pauses[1], 1029);
 }
 
 TEST(SimPty, SilentUnitNeverAnswersTheOthersDo) {

@@ -1,0 +1,412 @@
+// The presets without a window: the backend in a QCoreApplication runs the group operations against the simulated
+// processor, once over a pseudo-terminal (k7310-sim) and once over USB (the simulated HID library), with the same
+// test body. What the unit holds is read back through the protocol (a download, a reconnect's names), so both links
+// are judged alike; over USB the unit's model is looked at as well. Every wait is on a condition under a generous
+// limit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/device_backend.h"
+#include "link/hidapi_platform.h"
+#include "link/serial_link.h"
+#include "link/usb_link.h"
+#include "presets/backend/group_actions.h"
+#include "protocol/catalogue.h"
+#include "protocol/group_block.h"
+#include "protocol/hex_text.h"
+#include "sim/hidapi/sim_usb_control.h"
+#include "tests/support/sim_process.h"
+
+#ifdef QT_WIDGETS_LIB
+#error "the headless presets test must not link Qt Widgets"
+#endif
+
+namespace k7310::test {
+namespace {
+
+namespace usb = sim::usb;
+
+// Generous: a loaded two-core machine must not fail a wait that holds a moment later. The longest operation (20
+// groups up) takes about 22 s.
+constexpr int kLimitMs = 60000;
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_e2e_presets_headless";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+// A block as a unit would send it: header (device 0, `group`, `area`), 320 payload bytes, checksum, end byte. The
+// payload byte i of pattern p is p * 37 + i * 11 + (i / 8) * 5 (mod 256): two patterns differ in every byte, the
+// reserved records included, and every record of one pattern differs from its neighbours.
+std::string BlockText(int pattern, int group, int area) {
+  Bytes b{0xA5, 0xA5, 0xA5, 0x00, 0x52, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(area), 0x00, 0x01,
+          0x40};
+  for (int i = 0; i < static_cast<int>(kBlockPayloadSize); ++i)
+    b.push_back(static_cast<std::uint8_t>(pattern * 37 + i * 11 + (i / 8) * 5));
+  std::uint8_t sum = 0;
+  for (std::size_t i = 3; i < b.size(); ++i) sum ^= b[i];
+  b.push_back(sum);
+  b.push_back(0xAA);
+  return ToHexText(b);
+}
+
+// Block bytes 10..329.
+std::string Payload(const std::string& block) { return block.substr(20, 2 * kBlockPayloadSize); }
+
+// Every parameter of a model as its block records, so that two models compare field by field.
+std::vector<ParameterRecord> Records(const ParameterModel& m) {
+  std::vector<ParameterRecord> r;
+  for (int c = 0; c < 3; ++c) r.push_back(ChannelSettingsRecord(m, c));
+  for (int c = 0; c < 4; ++c) r.push_back(CrossoverRecord(m, c));
+  for (int c = 0; c < 3; ++c) r.push_back(LimiterRecord(m, c));
+  for (int b = 0; b < kBandCount; ++b) r.push_back(EqBandRecord(m, b));
+  r.push_back(MainSettingsRecord(m));
+  return r;
+}
+
+std::vector<ParameterRecord> Decoded(const std::string& block) {
+  ParameterModel m;
+  EXPECT_TRUE(DecodeBlock(block, m));
+  return Records(m);
+}
+
+bool NoFlagSet(const RoutingFlags& f) {
+  return !f.AwaitIdAck && !f.AwaitSaveAck && !f.AwaitDumpAll && !f.AwaitDumpOne && !f.AwaitKeep && !f.AwaitRecall;
+}
+
+enum class Over { Serial, Usb };
+
+std::string LinkName(const ::testing::TestParamInfo<Over>& info) {
+  return info.param == Over::Serial ? "Serial" : "Usb";
+}
+
+// One unit (ID 1) and a backend connected to it, over the link of the parameter. Start() makes both anew: a unit
+// that hung up (serial) is gone for good.
+class PresetsHeadless : public ::testing::TestWithParam<Over> {
+ public:
+  void SetUp() override {
+    App();
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    if (OverUsb()) usb::Reset(1);
+  }
+
+  bool OverUsb() const { return GetParam() == Over::Usb; }
+
+  void Start() {
+    QString port;
+    if (OverUsb()) {
+      usb::Reset(1);
+      usb::Plug(true);
+    } else {
+      sim_ = std::make_unique<Sim>(QStringList{QStringLiteral("--ids"), QStringLiteral("1")});
+      ASSERT_EQ(sim_->paths.size(), 1);
+      port = sim_->paths[0];
+    }
+    serial_ = std::make_unique<SerialLink>();
+    backend_ = std::make_unique<DeviceBackend>();
+    backend_->SetSerialLink(serial_.get());
+    backend_->SetPortSource([port] { return port.isEmpty() ? QStringList{} : QStringList{port}; });
+    if (OverUsb()) {
+      platform_ = std::make_unique<HidapiPlatform>();
+      usbLink_ = std::make_unique<UsbLink>(*platform_);
+      backend_->SetUsbLink(usbLink_.get());
+    }
+    backend_->Start();
+    if (OverUsb()) {
+      usbLink_->Start();
+      ASSERT_TRUE(WaitUntil([&] { return backend_->UsbInUse(); }, kLimitMs)) << "the processor was not taken";
+    }
+    sent_ = names_ = storeAcks_ = applied_ = 0;
+    ends_.clear();
+    QObject::connect(backend_.get(), &DeviceBackend::Sent, [this] { ++sent_; });
+    QObject::connect(backend_.get(), &DeviceBackend::GroupNamesReceived, [this] { ++names_; });
+    QObject::connect(backend_.get(), &DeviceBackend::StoreAcknowledged, [this] { ++storeAcks_; });
+    QObject::connect(backend_.get(), &DeviceBackend::ModelApplied, [this] { ++applied_; });
+    QObject::connect(backend_.get(), &DeviceBackend::LinkEnded, [this](LinkEnd why, bool) { ends_.push_back(why); });
+  }
+
+  void Stop() {
+    if (backend_) {
+      backend_->SetSerialLink(nullptr);
+      backend_->SetUsbLink(nullptr);
+    }
+    backend_.reset();
+    usbLink_.reset();
+    platform_.reset();
+    serial_.reset();
+    sim_.reset();
+  }
+
+  // Connects and waits for the handshake to end with the poll running (the names have come by then).
+  void Connect() {
+    if (!OverUsb()) backend_->SelectPort(0);
+    const int names = names_;
+    ASSERT_EQ(backend_->Connect(), VerbResult::Queued);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return backend_->State() == ConnectionState::Connected && !backend_->Runner().Busy() &&
+                 backend_->Timer(TimerId::Timer1).Enabled() && names_ > names;
+        },
+        kLimitMs))
+        << "no connection";
+  }
+
+  // The simulator hangs up its line; the USB processor is pulled out.
+  void LoseLink() {
+    if (OverUsb()) {
+      usb::Plug(false);
+    } else {
+      sim_->Command(QStringLiteral("hangup"));
+    }
+  }
+  LinkEnd LostAs() const { return OverUsb() ? LinkEnd::DeviceRemoved : LinkEnd::PortGone; }
+
+  void Silence() {
+    if (OverUsb()) {
+      usb::WithBus([](sim::Bus& bus) { bus.Units()[0].silent = true; });
+    } else {
+      sim_->Command(QStringLiteral("silent 1"));
+    }
+  }
+
+  // Waits for an operation to finish.
+  void Await(const Operation& op) {
+    ASSERT_TRUE(WaitUntil([&] { return !op.Running(); }, kLimitMs)) << op.Name() << " did not finish";
+  }
+
+  DeviceBackend& B() { return *backend_; }
+  const DeviceBackend& B() const { return *backend_; }
+
+  std::unique_ptr<Sim> sim_;
+  std::unique_ptr<SerialLink> serial_;
+  std::unique_ptr<HidapiPlatform> platform_;
+  std::unique_ptr<UsbLink> usbLink_;
+  std::unique_ptr<DeviceBackend> backend_;
+  int sent_ = 0;
+  int names_ = 0;
+  int storeAcks_ = 0;
+  int applied_ = 0;
+  std::vector<LinkEnd> ends_;
+};
+
+// Twenty distinct groups go up and come back as they went; the names are read after the upload; a recall of item 2
+// then makes stored group 3, as uploaded, the model.
+TEST_P(PresetsHeadless, AllGroupsUpAndBackAndARecallOfOne) {
+  Connect();
+  std::vector<std::string> blocks;
+  // The groups' own headers name other groups and the active area: they are not used, line k goes to group k.
+  for (int g = 1; g <= kGroupCount; ++g) blocks.push_back(BlockText(g, 0, 0x28));
+
+  AllGroupsUpload up(B());
+  std::vector<int> upProgress;
+  QObject::connect(&up, &Operation::Progress, [&](int p) { upProgress.push_back(p); });
+  const int namesBefore = names_;
+  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
+  Await(up);
+  EXPECT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
+  EXPECT_EQ(up.Uploaded(), kGroupCount);
+  ASSERT_EQ(upProgress.size(), 21u);
+  EXPECT_EQ(upProgress.back(), 100);
+  ASSERT_TRUE(WaitUntil([&] { return names_ > namesBefore; }, kLimitMs)) << "no names after the upload";
+  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
+  if (OverUsb()) {
+    usb::WithBus([&](sim::Bus& bus) {
+      for (int g = 1; g <= kGroupCount; ++g)
+        EXPECT_EQ(ToHexText(bus.Units()[0].StoredGroup(g)), Payload(blocks[static_cast<std::size_t>(g - 1)])) << g;
+    });
+  }
+
+  AllGroupsSave down(B());
+  std::vector<std::string> ready;
+  bool readyBeforeEnd = false;
+  QObject::connect(&down, &AllGroupsSave::BlocksReady, [&](const std::vector<std::string>& b) {
+    ready = b;
+    readyBeforeEnd = down.Running();
+  });
+  ASSERT_EQ(down.Begin(), VerbResult::Queued);
+  Await(down);
+  EXPECT_EQ(down.Result(), Outcome::Done) << down.Reason().toStdString();
+  EXPECT_TRUE(readyBeforeEnd);
+  ASSERT_EQ(ready.size(), static_cast<std::size_t>(kGroupCount));
+  for (std::size_t k = 0; k < ready.size(); ++k) {
+    EXPECT_EQ(ready[k].size(), kBlockTextLength) << k;
+    EXPECT_EQ(Payload(ready[k]), Payload(blocks[k])) << "group " << k + 1;
+    EXPECT_EQ(ready[k].substr(10, 4), ToHexText(Bytes{static_cast<std::uint8_t>(k + 1), 0x29})) << k;
+  }
+  EXPECT_FALSE(B().Session().flags.AwaitDumpAll);
+
+  const auto group3 = Decoded(blocks[2]);
+  ASSERT_NE(Records(B().Model()), group3);
+  GroupRecall recall(B());
+  ASSERT_EQ(recall.Begin(2), VerbResult::Queued);
+  Await(recall);
+  EXPECT_EQ(recall.Result(), Outcome::Done);
+  EXPECT_EQ(Records(B().Model()), group3);
+  EXPECT_TRUE(NoFlagSet(B().Session().flags));
+  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
+  EXPECT_EQ(B().SendFailures(), 0);
+}
+
+// One group into the active set (the model shows it at once), then read back for a file.
+TEST_P(PresetsHeadless, OneGroupUpAndBack) {
+  Connect();
+  const std::string block = BlockText(29, 0, 0x28);
+  ActiveGroupUpload up(B());
+  ASSERT_EQ(up.Begin(block), VerbResult::Queued);
+  ASSERT_TRUE(WaitUntil([&] { return Records(B().Model()) == Decoded(block); }, kLimitMs));
+  EXPECT_TRUE(up.Running()) << "the upload holds the link after its body";
+  Await(up);
+  EXPECT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
+  if (OverUsb()) {
+    usb::WithBus([&](sim::Bus& bus) { EXPECT_EQ(ToHexText(bus.Units()[0].ActiveSet()), Payload(block)); });
+  }
+
+  ActiveGroupSave save(B());
+  std::vector<std::string> events;
+  QObject::connect(&save, &ActiveGroupSave::Sent, [&] { events.push_back("sent"); });
+  QObject::connect(&save, &ActiveGroupSave::BlockReady, [&](const std::string& b) {
+    events.push_back(save.Running() ? "block while running" : "block after the end");
+    EXPECT_EQ(Payload(b), Payload(block));
+  });
+  ASSERT_EQ(save.Begin(), VerbResult::Queued);
+  Await(save);
+  EXPECT_EQ(save.Result(), Outcome::Done) << save.Reason().toStdString();
+  EXPECT_EQ(Payload(save.Block()), Payload(block));
+  EXPECT_EQ(save.Block().substr(8, 6), "520028");
+  // The query's answer may overtake the 50 ms after the query.
+  EXPECT_TRUE(events == (std::vector<std::string>{"sent", "block while running"}) ||
+              events == (std::vector<std::string>{"block while running"}))
+      << events.size();
+  EXPECT_TRUE(NoFlagSet(B().Session().flags));
+  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
+  EXPECT_EQ(B().SendFailures(), 0);
+}
+
+// A name typed with blanks around it is stored bare; the unit's names, read at the next connect, carry it.
+TEST_P(PresetsHeadless, StoreUnderAnItemKeepsTheTrimmedName) {
+  Connect();
+  GroupStore store(B());
+  ASSERT_EQ(store.Begin(4, "  Bass  "), VerbResult::Queued);
+  Await(store);
+  EXPECT_EQ(store.Result(), Outcome::Done);
+  EXPECT_EQ(store.Name(), "Bass");
+  ASSERT_TRUE(WaitUntil([&] { return storeAcks_ > 0; }, kLimitMs)) << "no store acknowledge";
+  if (OverUsb()) {
+    usb::WithBus([](sim::Bus& bus) { EXPECT_EQ(sim::NameText(bus.Units()[0].StoredName(5)), "Bass"); });
+  }
+
+  B().Disconnect();
+  // The session forgets the name it wrote itself; the names come from the unit again.
+  Connect();
+  const GroupNameBytes expected{'B', 'a', 's', 's'};
+  EXPECT_EQ(B().Session().GroupName[4], expected);
+  const GroupNameBytes untouched{'P', 'r', 'e', ' ', 'G', 'r', 'o', 'u', 'p', ' ', '6'};
+  EXPECT_EQ(B().Session().GroupName[5], untouched);
+}
+
+// The link goes away in the middle of an operation: it ends as LinkLost, leaves no routing flag set, stops its own
+// timers, and the runner is free. Each case has a unit of its own (a line that hung up stays down).
+TEST_P(PresetsHeadless, ALinkLostMidwayEndsTheOperation) {
+  struct Case {
+    const char* what;
+    bool silent;  // the unit stops answering first, so that the operation waits for a reply when the link goes
+    std::function<std::unique_ptr<Operation>(DeviceBackend&)> begin;
+    std::function<bool(const PresetsHeadless&, const Operation&)> midway;
+    std::function<bool(const Operation&)> ownTimersOff;
+  };
+  const auto none = [](const Operation&) { return true; };
+  const Case cases[] = {
+      {"all groups down, after three requests", false,
+       [](DeviceBackend& b) {
+         auto op = std::make_unique<AllGroupsSave>(b);
+         EXPECT_EQ(op->Begin(), VerbResult::Queued);
+         return op;
+       },
+       [](const PresetsHeadless&, const Operation& op) {
+         return static_cast<const AllGroupsSave&>(op).Requested() >= 3;
+       },
+       [](const Operation& op) { return !static_cast<const AllGroupsSave&>(op).Timer8.Enabled(); }},
+      {"all groups up, after two groups", false,
+       [](DeviceBackend& b) {
+         auto op = std::make_unique<AllGroupsUpload>(b);
+         std::vector<std::string> blocks;
+         for (int g = 1; g <= kGroupCount; ++g) blocks.push_back(BlockText(g, g, 0x29));
+         EXPECT_EQ(op->Begin(blocks), VerbResult::Queued);
+         return op;
+       },
+       [](const PresetsHeadless&, const Operation& op) {
+         return static_cast<const AllGroupsUpload&>(op).Uploaded() >= 2;
+       },
+       [](const Operation& op) { return !static_cast<const AllGroupsUpload&>(op).Timer10.Enabled(); }},
+      {"one group up, while it holds the link", false,
+       [](DeviceBackend& b) {
+         auto op = std::make_unique<ActiveGroupUpload>(b);
+         EXPECT_EQ(op->Begin(BlockText(7, 0, 0x28)), VerbResult::Queued);
+         return op;
+       },
+       [](const PresetsHeadless& t, const Operation&) { return t.applied_ >= 1; }, none},
+      {"active group read, unanswered", true,
+       [](DeviceBackend& b) {
+         auto op = std::make_unique<ActiveGroupSave>(b);
+         EXPECT_EQ(op->Begin(), VerbResult::Queued);
+         return op;
+       },
+       [](const PresetsHeadless& t, const Operation&) { return t.B().Session().flags.AwaitDumpOne && t.sent_ > 0; },
+       none},
+      {"recall, unanswered", true,
+       [](DeviceBackend& b) {
+         auto op = std::make_unique<GroupRecall>(b);
+         EXPECT_EQ(op->Begin(5), VerbResult::Queued);
+         return op;
+       },
+       [](const PresetsHeadless& t, const Operation&) { return t.B().Session().flags.AwaitRecall && t.sent_ > 0; },
+       none},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) {
+      Stop();
+      Start();
+    }
+    first = false;
+    Connect();
+    if (c.silent) Silence();
+    sent_ = 0;
+    applied_ = 0;
+    ends_.clear();
+    std::unique_ptr<Operation> op = c.begin(B());
+    int finished = 0;
+    QObject::connect(op.get(), &Operation::Finished, [&] { ++finished; });
+    ASSERT_TRUE(WaitUntil([&] { return c.midway(*this, *op); }, kLimitMs)) << "never midway";
+    ASSERT_TRUE(op->Running());
+    LoseLink();
+    Await(*op);
+    EXPECT_EQ(op->Result(), Outcome::LinkLost) << OutcomeName(op->Result());
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(NoFlagSet(B().Session().flags));
+    EXPECT_TRUE(c.ownTimersOff(*op));
+    EXPECT_FALSE(B().Runner().Busy());
+    EXPECT_FALSE(B().LinkOpen());
+    EXPECT_EQ(ends_, std::vector<LinkEnd>{LostAs()});
+    for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer})
+      EXPECT_FALSE(B().Timer(id).Enabled()) << static_cast<int>(id);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PresetsHeadless, ::testing::Values(Over::Serial, Over::Usb), LinkName);
+
+}  // namespace
+}  // namespace k7310::test
