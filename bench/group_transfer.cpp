@@ -321,7 +321,8 @@ int main(int argc, char** argv) {
     header.push_back(false);
     due.push_back(lastBody + kNamesAfterUploadMs);
     names.push_back("names query");
-    r.scheduleMs = due.back() + kHeaderToBodyMs;
+    // The upload ends when the names reply has come: its time on the line is the unit's, beyond the schedule.
+    r.scheduleMs = due.back();
     if (!Match(bench.Log(), marker, hex, header, due, names, r.frames)) return 1;
     Report("all groups up (20 headers, 20 bodies, the names query)", r);
   }

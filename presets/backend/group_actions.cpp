@@ -227,6 +227,7 @@ VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
 
 void AllGroupsUpload::Run() {
   uploaded_ = 0;
+  namesAsked_ = false;
   bodyFailed_ = false;
   startMs_ = Now();
   headerDueMs_ = kUploadStepMs;
@@ -257,17 +258,27 @@ void AllGroupsUpload::Step() {
     After(Until(bodyDueMs + kNamesAfterUploadMs, kNamesAfterUploadMs), [this] {
       DeviceSession& s = Session();
       s.RxHex.clear();
-      // The names reply, when it comes, fills the lists.
+      // The names reply fills the lists. The upload ends when it has come (or when it is overdue): a poll or a
+      // request started before would clear or cut into the 412 bytes still on their way.
       Transmit(QueryGroupNames(s.DeviceIndex));
-      After(kHeaderToBodyMs, [this] {
-        Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
-               bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
-      });
+      namesAsked_ = true;
+      After(kNamesWaitMs, [this] { End(); });
     });
   });
 }
 
-void AllGroupsUpload::CleanUp() { Timer10.SetEnabled(false); }
+void AllGroupsUpload::OnReply(const Reply& reply) {
+  if (namesAsked_ && std::holds_alternative<rx::Names>(reply)) End();
+}
+
+void AllGroupsUpload::End() {
+  Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done, bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
+}
+
+void AllGroupsUpload::CleanUp() {
+  Timer10.SetEnabled(false);
+  namesAsked_ = false;
+}
 
 // --- Initial data load -----------------------------------------------------------------------------------------
 

@@ -33,6 +33,7 @@ inline constexpr int kHeaderToBodyMs = 50;         // stored-group upload: heade
 inline constexpr int kActiveHeaderToBodyMs = 100;  // active-group upload from a file: header, then body
 inline constexpr int kUploadSettleMs = 8000;       // a one-group upload keeps the link this long
 inline constexpr int kNamesAfterUploadMs = 1000;   // the names are asked this long after the last body
+inline constexpr int kNamesWaitMs = 2500;          // and awaited this long at most (as at a connect)
 inline constexpr int kSourceTimeoutMs = 1500;      // Timer332: the source unit of the initial data load
 inline constexpr int kCopyStartMs = 10;            // trunon1
 
@@ -164,7 +165,9 @@ class ActiveGroupUpload : public Operation {
   bool bodyFailed_ = false;
 };
 
-// Uploads 20 blocks into stored groups 1..20, one a second (Timer10: header, 50 ms, body), then asks the names.
+// Uploads 20 blocks into stored groups 1..20, one a second (Timer10: header, 50 ms, body), then asks the names and
+// ends when they have come (at most kNamesWaitMs later), so that the window is given back with its lists filled and
+// no poll or request cuts into the names reply.
 // The waits are held on the schedule from the start (header n at 1000 + 1050 (n - 1) ms, its body 50 ms later, the
 // names 1000 ms after the last body): a timer that fires late shortens the wait after it, so that twenty steps do
 // not add their lateness up. A wait is shortened to half its length at most; a step later than that moves the rest
@@ -185,10 +188,12 @@ class AllGroupsUpload : public Operation {
 
  protected:
   void Run() override;
+  void OnReply(const Reply& reply) override;
   void CleanUp() override;
 
  private:
   void Step();
+  void End();
   // What is left of a wait of `nominalMs` that ends `dueMs` after the start (at least half of it: the schedule
   // moves when a step is later than that).
   int Until(std::int64_t dueMs, int nominalMs);
@@ -198,6 +203,7 @@ class AllGroupsUpload : public Operation {
   bool bodyFailed_ = false;
   std::int64_t startMs_ = 0;
   std::int64_t headerDueMs_ = 0;  // when the header of the step under way was due, from the start
+  bool namesAsked_ = false;
 };
 
 // The initial data load of broadcast mode: one block uploaded twice into the active set of every unit, then shown.
