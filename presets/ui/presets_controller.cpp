@@ -99,6 +99,8 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
   connect(&saveOne_, &ActiveGroupSave::Sent, this, [this] { EndProgress(); });
   connect(&saveOne_, &ActiveGroupSave::BlockReady, this, [this](const std::string& block) { SaveOneGroup(block); });
   connect(&saveOne_, &Operation::Finished, this, [this] {
+    // A quick unit (on USB the block comes within milliseconds) answers before the query's pause is over.
+    EndProgress();
     if (saveOne_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
     if (saveOne_.Result() == Outcome::LinkLost) LinkLostEnd();
   });

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "kit/button_color.h"
 #include "kit/ui_text.h"
 #include "protocol/catalogue.h"
+#include "protocol/group_block.h"
 #include "sim/hidapi/sim_usb_control.h"
 #include "tests/e2e/rig.h"
 #include "tests/support/wire_frames.h"
@@ -465,6 +468,46 @@ TEST_F(UsbTest, AnOpenThatFailsIsTriedAgainAndAFailureThatLastsIsToldByItsKind) 
     }
     rig_.reset();
   }
+}
+
+// The presets on USB: the unit answers within milliseconds, so the one-group save's block comes before its query's
+// pause is over; the window must still be given back. A recall then shows the recalled group.
+TEST_F(UsbTest, AOneGroupSaveAndARecallGiveTheWindowBack) {
+  Rig& rig = StartTaken();
+  ConnectOverUsb(rig);
+  TForm1& f = rig.form;
+  const auto controlsOn = [&f] {
+    return f.GroupBox1->isEnabled() && f.GroupBox2->isEnabled() && f.GroupBox3->isEnabled() &&
+           f.GroupBox2->RzGroupBox4->isEnabled() && f.N112->isEnabled();
+  };
+  sim::GroupPayload active{};
+  usb::WithBus([&](sim::Bus& bus) { active = bus.Units()[0].ActiveSet(); });
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("one.grp"));
+  rig.dialogs.ExpectSave(QStringLiteral("K_6120"), QString::fromUtf8("K_6120文档 (*)"), path);
+  f.GroupBox3->Button6->click();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending() && QFile::exists(path); }, kLimitMs));
+  ASSERT_TRUE(WaitUntil(controlsOn, kLimitMs)) << "the window stayed disabled";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  ASSERT_EQ(text.size(), 666u);
+  EXPECT_EQ(text.substr(8, 6), "520028");
+  EXPECT_EQ(text.substr(20, 640), ToHexText(Bytes(active.begin(), active.end())));
+  EXPECT_EQ(text.substr(664), "\r\n");
+
+  // Item 2 is stored group 3, told apart by its High gain.
+  const sim::GroupPayload third = sim::DefaultStoredGroup(3);
+  ParameterModel expected;
+  ASSERT_TRUE(DecodeBlock(ToHexText(BuildFrame(0, 0x52, 3, 0x29, 0, Bytes(third.begin(), third.end()))), expected));
+  const int gain = expected.OutGainIndex[0];
+  ASSERT_NE(rig.app.backend.Model().OutGainIndex[0], gain);
+  f.GroupBox2->RzGroupBox4->RzComboBox10->setCurrentIndex(2);
+  rig.dialogs.ExpectWarning(QStringLiteral("Notice"), Ui(Texts().LoadPresetQuestion), true);
+  f.GroupBox2->RzGroupBox4->RzButton9->click();
+  ASSERT_TRUE(WaitUntil([&] { return !f.RzGroupBox1->isVisible() && controlsOn(); }, kLimitMs));
+  EXPECT_EQ(rig.app.backend.Model().OutGainIndex[0], gain);
 }
 
 }  // namespace
