@@ -256,7 +256,8 @@ VerbResult DeviceBackend::SelectDevice(int index) {
   // The unit of an open link stays the one addressed until the link is closed.
   if (session_.LinkOpen) return VerbResult::LinkUp;
   if (index < 0 || index >= kBroadcastIndex) return VerbResult::Refused;
-  session_.DeviceIndex = static_cast<std::uint8_t>(index);
+  // In broadcast mode every unit stays addressed; the unit chosen is the one addressed when it is switched off.
+  if (!broadcastOn_) session_.DeviceIndex = static_cast<std::uint8_t>(index);
   session_.model.NewDeviceId = index + 1;
   emit ModelChanged({ModelChange::Address, index});
   return VerbResult::Stored;

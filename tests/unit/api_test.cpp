@@ -272,8 +272,11 @@ TEST(ApiUnlinked, VerbsStoreInTheModelAndSendNothing) {
   EXPECT_EQ(backend.SetBroadcast(true), VerbResult::Stored);
   EXPECT_EQ(backend.Session().DeviceIndex, kBroadcastIndex);
   EXPECT_EQ(backend.SetTempThreshold(4), VerbResult::InBroadcast);
+  // A unit chosen meanwhile is remembered for the end of broadcast mode, which stays on.
+  EXPECT_EQ(backend.SelectDevice(6), VerbResult::Stored);
+  EXPECT_EQ(backend.Session().DeviceIndex, kBroadcastIndex);
   EXPECT_EQ(backend.SetBroadcast(false), VerbResult::Stored);
-  EXPECT_EQ(backend.Session().DeviceIndex, 0);
+  EXPECT_EQ(backend.Session().DeviceIndex, 6);
 }
 
 // The ID assignment: refused without a link or for an ID out of range; the settings frame with the new ID goes to
