@@ -83,6 +83,8 @@ bool Simulator::SetUp() {
       Unit& u = bus->Model().AddUnit(id);
       for (int s : options_.silent) u.silent = u.silent || s == id;
       for (int s : options_.noNames) u.noNames = u.noNames || s == id;
+      for (int s : options_.dropUpload)
+        if (s == id) u.dropUploads = 1;
     }
     bus->Model().SetNoise(options_.noise, 0);
     const std::size_t index = buses_.size();
@@ -186,6 +188,7 @@ void Simulator::HandleControl(const std::string& line) {
           if (cmd->kind == K::Names) u.noNames = false;
           if (cmd->kind == K::Temp) u.FixTemperatureRaw(cmd->value);
           if (cmd->kind == K::Atten) u.SetAttenuationDb(cmd->value);
+          if (cmd->kind == K::DropUpload) ++u.dropUploads;
           if (cmd->kind == K::Recall) {
             u.ActiveSet() = u.StoredGroup(cmd->value);
             u.Settings().LastLoadedGroup = static_cast<std::uint8_t>(cmd->value);

@@ -69,9 +69,12 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
       o.noise = true;
     } else if (name == "--control") {
       o.control = true;
-    } else if (name == "--ids" || name == "--silent" || name == "--no-names") {
+    } else if (name == "--ids" || name == "--silent" || name == "--no-names" || name == "--drop-upload") {
       if (!value(v)) return bad("missing");
-      std::vector<int>& list = name == "--ids" ? o.ids : name == "--silent" ? o.silent : o.noNames;
+      std::vector<int>& list = name == "--ids"       ? o.ids
+                               : name == "--silent"  ? o.silent
+                               : name == "--no-names" ? o.noNames
+                                                      : o.dropUpload;
       if (!ParseIdList(v, list)) return bad(v);
     } else if (name == "--ports") {
       if (!value(v) || !ParseNumber(v, o.ports, 1, 16)) return bad(v);
@@ -107,6 +110,7 @@ const char* UsageText() {
          "  --link PATH         symbolic link to the first bus's pseudo-terminal (a stale link is replaced)\n"
          "  --silent LIST       these units take frames but never answer\n"
          "  --no-names LIST     these units never send the group names reply\n"
+         "  --drop-upload LIST  each of these units silently drops its first group upload (applies nothing)\n"
          "  --noise             garbage bytes (never A5) before replies and between them, once a frame came\n"
          "  --hangup-after MS   close the buses MS ms after start: the other end sees a hang-up\n"
          "  --log FILE          one line per frame: \"t_ms RX <hex>\", \"t_ms TX <hex>\", also \"t_ms NOISE <hex>\"\n"
@@ -129,7 +133,8 @@ const char* UsageText() {
          "  temp ID RAW     fix the raw temperature reading (1123 = 70 C or more .. 5118 = 10 C or less)\n"
          "  atten ID DB     set the attenuation reading    quit        exit as on SIGTERM\n"
          "  recall ID N     unit ID makes stored group N its active set, as a recall would (without a reply)\n"
-         "  active ID       answers \"ok active ID <hex>\": the unit's active set as its reply to a query would be\n";
+         "  active ID       answers \"ok active ID <hex>\": the unit's active set as its reply to a query would be\n"
+         "  drop-upload ID  unit ID silently drops its next group upload (the active set or a stored group)\n";
 }
 
 std::optional<ControlCommand> ParseControl(std::string_view line, std::string& error) {
@@ -166,6 +171,7 @@ std::optional<ControlCommand> ParseControl(std::string_view line, std::string& e
   if (verb == "atten") return needIdValue(K::Atten, 0, 255);
   if (verb == "recall") return needIdValue(K::Recall, 1, 20);
   if (verb == "active") return needId(K::Active);
+  if (verb == "drop-upload") return needId(K::DropUpload);
   if (verb == "noise") {
     if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) {
       error = "noise needs on or off";

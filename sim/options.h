@@ -15,6 +15,7 @@ struct SimOptions {
   std::string link;
   std::vector<int> silent;
   std::vector<int> noNames;
+  std::vector<int> dropUpload;  // each of these units drops its first upload
   bool noise = false;
   std::optional<std::int64_t> hangupAfterMs;
   std::string logPath;
@@ -31,7 +32,7 @@ bool ParseIdList(std::string_view text, std::vector<int>& ids);
 const char* UsageText();
 
 struct ControlCommand {
-  enum class Kind { Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten, Recall, Active };
+  enum class Kind { Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten, Recall, Active, DropUpload };
   Kind kind = Kind::Quit;
   int id = 0;     // unit for the per-unit commands
   int value = 0;  // reading for temp and atten; stored group for recall; 1/0 for noise on/off; port (1-based, 0 = all) for hangup

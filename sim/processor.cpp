@@ -180,11 +180,20 @@ std::optional<Bytes> Unit::TakeWrite(std::uint8_t group, std::uint8_t areaCode, 
       return BuildFrame(DeviceIndex(), frame_type::kAcknowledge, 0, 0, 0, none);
     }
     case area::kActiveGroup:
-      if (payload.size() == kBlockPayloadSize) std::copy(payload.begin(), payload.end(), active_.begin());
+      if (payload.size() != kBlockPayloadSize) return std::nullopt;
+      if (dropUploads > 0) {
+        --dropUploads;
+        return std::nullopt;
+      }
+      std::copy(payload.begin(), payload.end(), active_.begin());
       return std::nullopt;
     case area::kStoredGroup:
-      if (payload.size() == kBlockPayloadSize && group >= 1 && group <= kStoredGroupCount)
-        std::copy(payload.begin(), payload.end(), StoredGroup(group).begin());
+      if (payload.size() != kBlockPayloadSize || group < 1 || group > kStoredGroupCount) return std::nullopt;
+      if (dropUploads > 0) {
+        --dropUploads;
+        return std::nullopt;
+      }
+      std::copy(payload.begin(), payload.end(), StoredGroup(group).begin());
       return std::nullopt;
     default: {
       const int k = BlockRecordIndex(areaCode, record);

@@ -73,6 +73,9 @@ class Unit {
   // Fault switches. A silent unit still takes every frame (its state changes) but never answers.
   bool silent = false;
   bool noNames = false;
+  // Uploads (of the active set or a stored group) still to be dropped: taken as usual, without a reply as always,
+  // and silently not applied.
+  int dropUploads = 0;
 
   // Takes one checked frame addressed to this unit (or to every unit) and returns the reply it would send. A
   // settings write gives the unit the ID it carries, also when it was addressed to every unit, as the hardware

@@ -17,6 +17,7 @@
 #include "link/serial_link.h"
 #include "link/usb_link.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/group_verify.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "protocol/hex_text.h"
@@ -404,6 +405,53 @@ TEST_P(PresetsHeadless, ALinkLostMidwayEndsTheOperation) {
     for (TimerId id : {TimerId::Timer1, TimerId::sendTimer, TimerId::intimer})
       EXPECT_FALSE(B().Timer(id).Enabled()) << static_cast<int>(id);
   }
+}
+
+// The read-back: an upload the unit took reads back as sent; one it dropped without a word (the simulator's fault
+// switch) is caught and named by field; a stored group is read back against what the unit holds.
+TEST_P(PresetsHeadless, TheReadBackCatchesADroppedUploadByField) {
+  Connect();
+  const std::string first = BlockText(5, 0, 0x28);
+  ActiveGroupUpload up(B());
+  ASSERT_EQ(up.Begin(first), VerbResult::Queued);
+  Await(up);
+  GroupReadBack check(B());
+  ASSERT_EQ(check.Begin({{0, first}}), VerbResult::Queued);
+  Await(check);
+  EXPECT_EQ(check.Result(), Outcome::Done);
+  EXPECT_TRUE(check.Matches());
+
+  if (OverUsb()) {
+    usb::WithBus([](sim::Bus& bus) { bus.Units()[0].dropUploads = 1; });
+  } else {
+    sim_->Command(QStringLiteral("drop-upload 1"));
+  }
+  const std::string second = BlockText(6, 0, 0x28);
+  ASSERT_EQ(up.Begin(second), VerbResult::Queued);
+  Await(up);
+  EXPECT_EQ(up.Result(), Outcome::Done);  // nothing tells an upload that did not take
+  ASSERT_EQ(check.Begin({{0, second}}), VerbResult::Queued);
+  Await(check);
+  EXPECT_EQ(check.Result(), Outcome::Done);
+  EXPECT_FALSE(check.Matches());
+  ASSERT_EQ(check.Differences().size(), 1u);
+  EXPECT_EQ(check.Differences()[0], CompareBlocks(second, first));
+  ASSERT_FALSE(check.Differences()[0].empty());
+  EXPECT_EQ(check.Differences()[0][0].field, "High gain");
+  EXPECT_EQ(Payload(check.Held()[0]), Payload(first));
+
+  // Stored group 4 holds the simulator's start content: a block of it matches, another one does not.
+  const sim::GroupPayload fourth = sim::DefaultStoredGroup(4);
+  const std::string held = ToHexText(BuildFrame(0, 0x52, 4, 0x29, 0, Bytes(fourth.begin(), fourth.end())));
+  ASSERT_EQ(check.Begin({{4, held}, {0, first}, {4, second}}), VerbResult::Queued);
+  Await(check);
+  EXPECT_EQ(check.Result(), Outcome::Done);
+  ASSERT_EQ(check.Differences().size(), 3u);
+  EXPECT_TRUE(check.Differences()[0].empty());
+  EXPECT_TRUE(check.Differences()[1].empty());
+  EXPECT_FALSE(check.Differences()[2].empty());
+  EXPECT_TRUE(NoFlagSet(B().Session().flags));
+  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PresetsHeadless, ::testing::Values(Over::Serial, Over::Usb), LinkName);

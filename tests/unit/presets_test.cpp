@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "presets/block_fields.h"
 #include "presets/group_file.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
+#include "tests/unit/protocol_fixtures.h"
 
 namespace k7310 {
 namespace {
@@ -166,6 +168,39 @@ TEST(GroupName, BlanksAndControlCharactersAroundTheNameGoTheTextAndHighBytesStay
       {"\xA0Zone\xFF", "\xA0Zone\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimGroupName(c.in), c.out) << '"' << c.in << '"';
+}
+
+// The read-back's comparison: what differs is named by field and value, bytes no field reads by their range.
+TEST(BlockFields, DifferencesAreNamedByFieldAndValue) {
+  const std::string neutral = test::NeutralBlockText();
+  // Block byte n is text characters 2n, 2n + 1; High band 3 is record 5 (bytes 50..57): its peak gain at byte 52.
+  const auto with = [&](std::size_t n, int value) {
+    std::string t = neutral;
+    test::PutByte(t, n, value);
+    return t;
+  };
+  EXPECT_TRUE(CompareBlocks(neutral, neutral).empty());
+  // Another unit's header, checksum and end byte are not the payload.
+  std::string other = neutral;
+  other.replace(6, 2, "04");
+  other.replace(660, 4, "0000");
+  EXPECT_TRUE(CompareBlocks(neutral, other).empty());
+
+  const auto band = CompareBlocks(with(52, 140), neutral);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_EQ(DescribeDifference(band[0]), "High band 3 gain: sent +4.0 dB, unit holds 0.0 dB");
+
+  const auto reserved = CompareBlocks(with(300, 0xFF), neutral);
+  ASSERT_EQ(reserved.size(), 1u);
+  EXPECT_EQ(reserved[0], (FieldDifference{"reserved bytes 300..300", "FF", "00"}));
+
+  // A field and a reserved byte at once: both named.
+  std::string both = with(52, 140);
+  test::PutByte(both, 329, 1);
+  const auto two = CompareBlocks(both, neutral);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].field, "High band 3 gain");
+  EXPECT_EQ(two[1].field, "reserved bytes 329..329");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(SimOptions, CommandLine) {
   SimOptions o;
   std::string error;
   ASSERT_TRUE(ParseOptions({"--ids", "1,3", "--ports=2", "--link", "/tmp/x", "--silent", "3", "--no-names", "1,3",
-                            "--noise", "--hangup-after", "500", "--log", "f.log", "--seed", "9", "--reply-delay",
+                            "--drop-upload", "3", "--noise", "--hangup-after", "500", "--log", "f.log", "--seed", "9", "--reply-delay",
                             "0"},
                            o, error))
       << error;
@@ -69,6 +69,7 @@ TEST(SimOptions, CommandLine) {
   EXPECT_EQ(o.link, "/tmp/x");
   EXPECT_EQ(o.silent, (std::vector<int>{3}));
   EXPECT_EQ(o.noNames, (std::vector<int>{1, 3}));
+  EXPECT_EQ(o.dropUpload, (std::vector<int>{3}));
   EXPECT_TRUE(o.noise);
   EXPECT_EQ(o.hangupAfterMs, 500);
   EXPECT_EQ(o.logPath, "f.log");
@@ -102,6 +103,7 @@ TEST(SimOptions, ControlCommands) {
   const std::vector<Case> cases = {
       {"silent 3", true, K::Silent, 3, 0},     {"talk 3", true, K::Talk, 3, 0},
       {"no-names 1", true, K::NoNames, 1, 0},  {"names 1", true, K::Names, 1, 0},
+      {"drop-upload 2", true, K::DropUpload, 2, 0}, {"drop-upload", false, K::Quit, 0, 0},
       {"noise on", true, K::Noise, 0, 1},      {"noise off\r", true, K::Noise, 0, 0},
       {"hangup", true, K::HangUp, 0, 0},       {"hangup 2", true, K::HangUp, 0, 2},
       {"quit", true, K::Quit, 0, 0},           {"temp 1 4000", true, K::Temp, 1, 4000},

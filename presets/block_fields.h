@@ -1,0 +1,27 @@
+// What two group blocks hold differently, by field name and value as a user reads them ("High band 3 gain: sent
+// +4.0 dB, unit holds 0.0 dB"), for the read-back after an upload. Bytes that no field covers (reserved records,
+// bits a field does not read) are named by their byte range.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k7310 {
+
+struct FieldDifference {
+  std::string field;  // "High gain", "Mid band 2 frequency", "Main volume", "reserved bytes 290..329"
+  std::string sent;
+  std::string held;
+
+  bool operator==(const FieldDifference&) const = default;
+};
+
+// Both texts must be block texts (664 hexadecimal characters; only the 320 payload bytes are compared: the header,
+// the checksum and the end byte differ between an upload and its read-back by nature). Empty when they hold the same.
+std::vector<FieldDifference> CompareBlocks(std::string_view sentBlock, std::string_view heldBlock);
+
+// "High band 3 gain: sent +4.0 dB, unit holds 0.0 dB".
+std::string DescribeDifference(const FieldDifference& d);
+
+}  // namespace k7310
