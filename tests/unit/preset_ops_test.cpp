@@ -224,6 +224,21 @@ void ExpectPaces(const std::vector<Sent>& sent, std::size_t from, qint64 start, 
   }
 }
 
+// Expects each frame no earlier than its time on a schedule held from the start (the sum of the pauses before it),
+// and never closer to the one before it than half its pause: a step that fired late shortens the next wait.
+void ExpectSchedule(const std::vector<Sent>& sent, std::size_t from, qint64 start, const std::vector<int>& pauses) {
+  ASSERT_GE(sent.size(), from + pauses.size());
+  qint64 due = start;
+  qint64 before = start;
+  for (std::size_t i = 0; i < pauses.size(); ++i) {
+    const qint64 at = sent[from + i].ms;
+    due += pauses[i];
+    EXPECT_GE(at, due - kSlackMs) << "frame " << i << " before its time";
+    EXPECT_GE(at - before, pauses[i] / 2 - kSlackMs) << "frame " << i << " after its predecessor";
+    before = at;
+  }
+}
+
 // A new operation of type Op on the backend, kept in `ops`.
 template <typename Op>
 Op& Keep(std::vector<std::unique_ptr<Operation>>& ops, DeviceBackend& backend) {
@@ -823,7 +838,8 @@ TEST_F(PresetOpsDownloads, TwentyRequests700MsApartCollectTheBlocksInOrderAndHan
   EXPECT_EQ(b.rec.Since(mark), requests);
   std::vector<int> pauses(kGroupCount, kDownloadStepMs);
   pauses[0] += kDownloadSettleMs;
-  ExpectPaces(b.rec.sent, mark, begun, pauses);
+  // The step timer repeats: a late tick is followed by a shorter wait.
+  ExpectSchedule(b.rec.sent, mark, begun, pauses);
   EXPECT_EQ(save.Blocks(), blocks);
   EXPECT_EQ(handed, blocks);
   std::vector<int> progress{0};
@@ -906,7 +922,7 @@ TEST_F(PresetOpsUploads, TwentyGroupsGoToStoredGroups1To20ASecondApartAndTheName
   EXPECT_EQ(frames[0], "A5A5A500A10129000140");
   EXPECT_EQ(frames[5], std::string(640, '0') + "CAAA");  // stored group 3 of index 0, all zeros
   EXPECT_EQ(b.rec.Since(mark), frames);
-  ExpectPaces(b.rec.sent, mark, begun, pauses);
+  ExpectSchedule(b.rec.sent, mark, begun, pauses);
   std::vector<int> progress{0};
   for (int n = 1; n <= kGroupCount; ++n) progress.push_back(5 * n);
   EXPECT_EQ(watch.progress, progress);
