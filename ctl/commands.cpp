@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -752,8 +753,12 @@ int RunCommandLine(const QStringList& args) {
   p.addPositionalArgument(QString::fromLatin1(command->name), QStringLiteral("The command."));
   for (const QString& a : QString::fromLatin1(command->args).split(QLatin1Char(' '), Qt::SkipEmptyParts))
     p.addPositionalArgument(a, QString(), a);
-  QStringList line = args;
-  line.prepend(QStringLiteral("k7310ctl"));
+  // A negative number ("gain high -3.5") is an argument, not an option: it is marked before parsing.
+  static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+  const QChar mark(0x1);
+  QStringList line;
+  line << QStringLiteral("k7310ctl");
+  for (const QString& a : args) line << (negative.match(a).hasMatch() ? mark + a : a);
   if (!p.parse(line)) {
     plain.Message(p.errorText());
     return kExitUsage;
@@ -769,6 +774,8 @@ int RunCommandLine(const QStringList& args) {
   Options o;
   QStringList rest = p.positionalArguments();
   rest.removeFirst();
+  for (QString& a : rest)
+    if (a.startsWith(mark)) a.remove(0, 1);
   o.args = rest;
   if (rest.size() < command->minArgs || rest.size() > command->maxArgs)
     return usage(QStringLiteral("%1 takes %2").arg(args[0], command->args[0] ? QString::fromLatin1(command->args)
