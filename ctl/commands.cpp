@@ -426,12 +426,14 @@ int Status(Tool& t) {
 int Watch(Tool& t) {
   UnitReadings readings(t.Backend());
   if (const int e = t.Connect(t.Opt().id)) return e;
+  // A line a second: JSON comes one compact object a line, whichever of json and jsonl was asked for.
+  const Output lines(t.Out().Mode() == Format::Human ? Format::Human : Format::Jsonl);
   QTimer tick;
   tick.setInterval(1000);
   QObject::connect(&tick, &QTimer::timeout, &t, [&] {
     if (!readings.Status()) return;
     QJsonObject s = UnitSnapshot(t.Backend(), readings);
-    t.Out().Result(s, HumanStatus(s));
+    lines.Result(s, HumanStatus(s));
   });
   tick.start();
   t.WaitFor([&] { return t.LinkEndedSeen(); }, std::numeric_limits<int>::max());
