@@ -48,3 +48,15 @@ target_compile_definitions(test_cli PRIVATE K7310_CONTROLLER_PATH="$<TARGET_FILE
 k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
   LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model)
+
+# k7310ctl as a program against the simulator with three units on one pseudo-terminal (Qt Core only). The backup and
+# restore run the units' own transfer pace (about two minutes), so each case is a test of its own.
+k7310_test(test_e2e_ctl LABEL e2e TIMEOUT 300
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
+  LIBS Qt6::Core
+  ARGS --gtest_filter=-Ctl3.Backup*)
+add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
+target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
+target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
+k7310_test(test_e2e_ctl_backup LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
+  ARGS --gtest_filter=Ctl3.Backup*)

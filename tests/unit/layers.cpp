@@ -21,6 +21,7 @@ int Rank(Layer l) {
     case Layer::Kit: return 2;
     case Layer::Panel: return 3;
     case Layer::Shell: return 4;
+    case Layer::Tool: return 4;
     default: return 9;
   }
 }
@@ -32,6 +33,7 @@ const char* Name(Layer l) {
     case Layer::Kit: return "widget kit";
     case Layer::Panel: return "panel";
     case Layer::Shell: return "main window";
+    case Layer::Tool: return "command-line tool";
     case Layer::SimFront: return "simulator front-end";
     default: return "outside";
   }
@@ -45,6 +47,16 @@ const std::set<std::string>& BackendQt() {
       "QStringEncoder", "QCoreApplication", "QMetaObject", "QVariant", "QThread", "QMutex", "QPointer",
       "QtGlobal", "QDebug", "QSocketNotifier", "QDateTime", "QSaveFile", "QTemporaryFile", "QTextStream"};
   return allowed;
+}
+
+// Qt headers the command-line tool may use besides the backend's: the command line, JSON, and the HTTP API's
+// server modules (Qt HttpServer, Qt WebSockets, Qt Network). No Qt Gui, no Qt Widgets.
+bool ToolQt(const std::string& base) {
+  static const std::set<std::string> allowed = {
+      "QCommandLineParser", "QCommandLineOption", "QJsonDocument", "QJsonObject", "QJsonArray", "QJsonValue",
+      "QIODevice", "QUrl", "QUrlQuery", "QHttpServer", "QHttpServerRequest", "QHttpServerResponse",
+      "QHttpServerResponder", "QTcpServer", "QHostAddress", "QWebSocket", "QWebSocketServer", "QAbstractSocket"};
+  return BackendQt().count(base) || allowed.count(base);
 }
 
 // Headers of the backend that only the backend and the composition root may see.
@@ -84,6 +96,9 @@ std::string IncludeFault(const std::string& from, const std::string& inc) {
     return "the program's code sees texts/texts.h only; an edition is chosen when the program is linked";
   if (IsDemoDriver(inc) && !MayUseDemoDriver(from)) return "only the program's main runs the demo driver";
   if (fromLayer == Layer::SimFront || toLayer == Layer::Outside) return {};
+  if (fromLayer == Layer::Tool && (toLayer == Layer::Kit || toLayer == Layer::Panel || toLayer == Layer::Shell))
+    return "the command-line tool uses the backend and the core only, never the window or its kit";
+  if (toLayer == Layer::Tool && fromLayer != Layer::Tool) return "nothing of the house includes the command-line tool";
   if (Rank(toLayer) > Rank(fromLayer))
     return std::string("the ") + Name(fromLayer) + " may not include the " + Name(toLayer);
   if (fromLayer == Layer::Panel && IsBackendInternal(inc)) return "panels use the backend's interface, not its parts";
@@ -119,6 +134,7 @@ Layer LayerOf(const std::string& p) {
   if (StartsWith(p, "sim/")) return Layer::Core;
   if (StartsWith(p, "kit/")) return Layer::Kit;
   if (StartsWith(p, "app/")) return Layer::Shell;
+  if (StartsWith(p, "ctl/")) return Layer::Tool;
   if (StartsWith(p, "link/") || Contains(p, "/backend/")) return Layer::Backend;
   if (Contains(p, "/ui/")) return Layer::Panel;
   for (const char* core : {"protocol/", "eq/", "channel/", "presets/", "device/", "texts/"})
@@ -129,7 +145,7 @@ Layer LayerOf(const std::string& p) {
 int FloorOf(const std::string& path) {
   static const std::pair<const char*, int> kFloors[] = {
       {"protocol", 0}, {"texts", 0}, {"link", 1}, {"sim", 1}, {"kit", 2},
-      {"eq", 3},       {"device", 3}, {"presets", 3}, {"channel", 4}, {"app", 5}};
+      {"eq", 3},       {"device", 3}, {"presets", 3}, {"channel", 4}, {"app", 5}, {"ctl", 5}};
   const std::string top = TopFolder(path);
   for (const auto& [folder, floor] : kFloors)
     if (top == folder) return floor;
@@ -166,6 +182,7 @@ std::vector<std::string> Violations(const std::vector<SourceFile>& files) {
         const std::string base = inc.substr(inc.rfind('/') == std::string::npos ? 0 : inc.rfind('/') + 1);
         if (from == Layer::Core) fail("the core uses no Qt");
         if (from == Layer::Backend && !BackendQt().count(base)) fail("the backend uses Qt Core only, no widgets");
+        if (from == Layer::Tool && !ToolQt(base)) fail("the command-line tool uses Qt Core only, no widgets");
         continue;
       }
       const std::string why = IncludeFault(f.path, inc);
@@ -179,7 +196,7 @@ std::vector<SourceFile> ReadTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<SourceFile> files;
   for (const char* dir :
-       {"app", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests", "bench"}) {
+       {"app", "ctl", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests", "bench"}) {
     const fs::path base = fs::path(root) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& e : fs::recursive_directory_iterator(base)) {

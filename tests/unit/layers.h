@@ -14,6 +14,7 @@ enum class Layer {
   Kit,        // kit/: the window's widget kit
   Panel,      // the ui/ part of a subsystem folder: panels and their controllers
   Shell,      // app/: the main window, the composition root, the program
+  Tool,       // ctl/: the command-line tool and its HTTP API over the backend: Qt Core, no widget kit, no window
   SimFront,   // the simulator's front-end: its program and its pseudo-terminals
   Outside,    // tests, benchmarks, anything else
 };
@@ -23,7 +24,7 @@ Layer LayerOf(const std::string& path);
 
 // The floor of a path's top folder: an include goes to its own folder or to a lower floor, never to another folder of
 // the same floor, so the folders form no circle. -1 for paths outside the house (tests, benchmarks).
-//   0 protocol/ texts/   1 link/ sim/   2 kit/   3 eq/ device/ presets/   4 channel/   5 app/
+//   0 protocol/ texts/   1 link/ sim/   2 kit/   3 eq/ device/ presets/   4 channel/   5 app/ ctl/
 int FloorOf(const std::string& path);
 
 struct SourceFile {

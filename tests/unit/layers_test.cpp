@@ -45,6 +45,11 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
       {"app/CMakeLists.txt",                                             // the window library carries an edition
        "add_library(k7310_window STATIC form1.cpp)\ntarget_link_libraries(k7310_window PUBLIC\n  Qt6::Widgets\n"
        "  k7310_texts_en)\n"},
+      {"ctl/commands.cpp", "#include \"kit/dialogs.h\"\n"},           // the tool uses no widget kit
+      {"ctl/commands.cpp", "#include \"presets/ui/groups_box.h\"\n"},  // nor a panel
+      {"ctl/commands.cpp", "#include \"app/form1.h\"\n"},             // nor the window
+      {"ctl/output.cpp", "#include <QWidget>\n"},                       // nor Qt Widgets
+      {"app/form1.cpp", "#include \"ctl/output.h\"\n"},               // and the window does not include the tool
       {"kit/CMakeLists.txt",                                             // so does the kit, by an edition's table
        "add_library(k7310_kit STATIC a.cpp) # k7310_texts_en\ntarget_link_libraries(k7310_kit k7310_texts_zh_table)\n"},
   };
@@ -70,6 +75,8 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
                                  "add_library(k7310_texts_en OBJECT edition_en.cpp)\n"
                                  "target_link_libraries(k7310_texts_en PUBLIC k7310_texts_en_table)\n"},
                                 {"app/main.cpp", "#include \"link/serial_link.h\"\n"},
+                                {"ctl/commands.cpp", "#include \"link/serial_link.h\"\n#include \"eq/scales.h\"\n"
+                                                     "#include <QCommandLineParser>\n"},
                                 {"sim/main.cpp", "#include \"sim/pty_bus.h\"\n"},
                                 {"tests/e2e/usb_test.cpp", "#include \"sim/hidapi/sim_usb_control.h\"\n"},
                                 {"sim/hidapi/sim_hidapi.cpp", "#include \"sim/usb_personality.h\"\n"}});
@@ -85,6 +92,7 @@ TEST(Layers, PathsFallIntoTheirLayers) {
   EXPECT_EQ(LayerOf("kit/dialogs.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("kit/number_text.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("app/form1.h"), Layer::Shell);
+  EXPECT_EQ(LayerOf("ctl/commands.cpp"), Layer::Tool);
   EXPECT_EQ(LayerOf("sim/processor.cpp"), Layer::Core);
   EXPECT_EQ(LayerOf("sim/pty_bus.cpp"), Layer::SimFront);
   EXPECT_EQ(LayerOf("sim/usb_personality.cpp"), Layer::Core);
@@ -98,6 +106,7 @@ TEST(Layers, FoldersStandOnTheirFloors) {
   EXPECT_LT(FloorOf("kit/number_text.h"), FloorOf("eq/ui/band_editor.h"));
   EXPECT_LT(FloorOf("eq/scales.h"), FloorOf("channel/ui/gain_controller.h"));
   EXPECT_LT(FloorOf("channel/ui/channel_strip.h"), FloorOf("app/form1.h"));
+  EXPECT_EQ(FloorOf("ctl/commands.cpp"), FloorOf("app/form1.h"));
   EXPECT_EQ(FloorOf("tests/unit/layers.cpp"), -1);
   EXPECT_EQ(FloorOf("bench/eq_drag.cpp"), -1);
 }

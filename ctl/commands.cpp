@@ -1,0 +1,815 @@
+#include "ctl/commands.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "ctl/arguments.h"
+#include "ctl/output.h"
+#include "ctl/unit_json.h"
+#include "device/backend/device_search.h"
+#include "device/backend/id_assignment.h"
+#include "link/device_backend.h"
+#include "link/hidapi_platform.h"
+#include "link/serial_link.h"
+#include "link/usb_link.h"
+#include "presets/backend/group_actions.h"
+#include "presets/backend/group_files.h"
+#include "presets/backend/group_verify.h"
+#include "presets/group_file.h"
+
+namespace k7310 {
+namespace {
+
+constexpr int kDefaultTimeoutMs = 10000;
+
+// --- SIGINT and SIGTERM: a byte down a pipe, read on the event loop ----------------------------------------------
+int interruptPipe[2] = {-1, -1};
+void OnSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const auto n = ::write(interruptPipe[1], &b, 1);
+}
+
+struct Command {
+  const char* name;
+  const char* args;  // positional arguments for the usage line
+  const char* about;
+  bool id;           // takes --id N
+  bool verify;       // takes --no-verify
+  bool search;       // takes --max-id
+  int minArgs, maxArgs;
+};
+
+const Command kCommands[] = {
+    {"ports", "", "List the serial ports (the system console is never listed).", false, false, false, 0, 0},
+    {"search", "", "Find the units on the serial port: every ID answering a status query.", false, false, true, 0,
+     0},
+    {"status", "", "Temperature, attenuation, settings and the active group's name of one unit.", true, false, false,
+     0, 0},
+    {"get", "[FILE]", "Read the unit's active group: as a group file (written atomically) or on stdout.", true, false,
+     false, 0, 1},
+    {"put", "FILE", "Upload a group file into the unit's active set, then read it back and compare.", true, true,
+     false, 1, 1},
+    {"recall", "GROUP", "Load a stored group: Usr0..Usr3, Pre4..Pre7, or 1..8 (1 = Usr0).", true, false, false, 1, 1},
+    {"store", "GROUP NAME", "Store the active set as GROUP (Usr0..Pre7 or 1..8) under NAME.", true, false, false, 2,
+     2},
+    {"backup", "DIR", "Search the port; save every unit's 20 groups and its active group into DIR, with index.json.",
+     false, false, true, 1, 1},
+    {"restore", "DIR", "Upload every unit of DIR/index.json (or only --id N), each group read back and compared.",
+     false, true, false, 1, 1},
+    {"set-id", "NEW", "Give the unit a new device ID (1..255).", true, false, false, 1, 1},
+    {"set", "WHAT ...",
+     "Change one setting: gain high|mid|low DB; mute high|mid|low on|off; polarity high|mid|low|main "
+     "normal|inverted; volume 0..301; delay high|mid|low|main STEPS|MSms; limiter high|mid|low "
+     "threshold|attack|release ITEM; btl 0..3; recoup on|off.",
+     true, false, false, 2, 4},
+    {"watch", "", "One status line a second until interrupted (Ctrl-C).", true, false, false, 0, 0},
+};
+
+const Command* FindCommand(const QString& name) {
+  for (const Command& c : kCommands)
+    if (name == QLatin1String(c.name)) return &c;
+  return nullptr;
+}
+
+QString GeneralUsage() {
+  QString s = QStringLiteral(
+      "Usage: k7310ctl COMMAND [options] [arguments]\n"
+      "Controls K_7310 units over a serial port (or USB with --usb) from the command line.\n\nCommands:\n");
+  for (const Command& c : kCommands)
+    s += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(c.name), -8).arg(QString::fromLatin1(c.about));
+  s += QStringLiteral(
+      "\n'k7310ctl COMMAND --help' shows a command's options. Exit codes: 0 done, 1 failed, 2 usage, 3 no answer,\n"
+      "4 verification failed.\n");
+  return s;
+}
+
+QString Name(const GroupNameBytes& bytes) {
+  int n = 0;
+  while (n < kGroupNameSize && bytes[static_cast<std::size_t>(n)] != 0) ++n;
+  return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), n).trimmed();
+}
+
+struct Options {
+  QString port;
+  bool usb = false;
+  int id = 0;
+  int maxId = 255;
+  int timeoutMs = kDefaultTimeoutMs;
+  bool verify = true;
+  QStringList args;
+};
+
+// One run of a command: the links, the backend and the waits.
+class Tool : public QObject {
+ public:
+  Tool(const Options& o, const Output& out) : o_(o), out_(out) {
+    ::pipe(interruptPipe);
+    notifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+      char b;
+      [[maybe_unused]] const auto n = ::read(interruptPipe[0], &b, 1);
+      interrupted_ = true;
+      Wake();
+    });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    backend_.SetSerialLink(&serial_);
+    connect(&backend_, &DeviceBackend::StateChanged, this, [this] { Wake(); });
+    connect(&backend_, &DeviceBackend::Disconnected, this, [this] { Wake(); });
+    connect(&backend_, &DeviceBackend::LinkEnded, this, [this](LinkEnd, bool) {
+      linkEnded_ = true;
+      Wake();
+    });
+    connect(&backend_, &DeviceBackend::Sent, this, [this] {
+      ++sent_;
+      Wake();
+    });
+    connect(&backend_, &DeviceBackend::StatusReceived, this, [this] {
+      ++statuses_;
+      Wake();
+    });
+    connect(&backend_, &DeviceBackend::DeviceSettingsReceived, this, [this] {
+      ++settings_;
+      Wake();
+    });
+    connect(&backend_, &DeviceBackend::StoreAcknowledged, this, [this] {
+      ++storeAcks_;
+      Wake();
+    });
+    connect(&backend_.Runner(), &OperationRunner::OperationEnded, this, [this] { Wake(); });
+  }
+  ~Tool() override {
+    backend_.Disconnect(true);
+    backend_.SetSerialLink(nullptr);
+    backend_.SetUsbLink(nullptr);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    notifier_.reset();
+    ::close(interruptPipe[0]);
+    ::close(interruptPipe[1]);
+  }
+
+  // Runs the event loop until `done` holds (checked whenever the backend signals), the deadline passes or the user
+  // interrupts. True when it holds.
+  bool WaitFor(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(ms);
+    wake_ = [&] {
+      if (done() || interrupted_) loop.quit();
+    };
+    loop.exec();
+    wake_ = nullptr;
+    return done();
+  }
+  void Wake() {
+    if (wake_) wake_();
+  }
+  bool Interrupted() const { return interrupted_; }
+
+  // The link: the serial port of --port (or the only one listed), or the USB processor.
+  int SetUp() {
+    if (o_.usb) {
+      platform_ = std::make_unique<HidapiPlatform>();
+      usb_ = std::make_unique<UsbLink>(*platform_);
+      connect(usb_.get(), &UsbLink::ProcessorTaken, this, [this] { Wake(); });
+      backend_.SetUsbLink(usb_.get());
+      backend_.SetPortSource([] { return QStringList{}; });
+      backend_.Start();
+      usb_->Start();
+      if (!WaitFor([&] { return backend_.UsbInUse(); }, o_.timeoutMs)) {
+        out_.Message(QStringLiteral("no K_7310 found on USB"));
+        return kExitNoAnswer;
+      }
+      return kExitDone;
+    }
+    QString path = o_.port;
+    if (path.isEmpty()) {
+      const QStringList all = ListSerialPorts({});
+      if (all.size() != 1) {
+        out_.Message(all.isEmpty() ? QStringLiteral("no serial port: give one with --port")
+                                   : QStringLiteral("several serial ports (%1): choose one with --port")
+                                         .arg(all.join(QStringLiteral(", "))));
+        return kExitUsage;
+      }
+      path = all[0];
+    } else if (!ListSerialPorts({path}).contains(path)) {
+      out_.Message(QStringLiteral("%1 is no serial port this program may open").arg(path));
+      return kExitUsage;
+    }
+    backend_.SetPortSource([path] { return QStringList{path}; });
+    backend_.Start();
+    backend_.SelectPort(0);
+    return kExitDone;
+  }
+
+  // Connects to unit `id` and waits for the handshake to end (the names have come).
+  int Connect(int id) {
+    if (backend_.State() != ConnectionState::Disconnected) backend_.Disconnect(true);
+    backend_.SelectDevice(id - 1);
+    if (!o_.usb) backend_.SelectPort(0);
+    linkEnded_ = false;
+    const VerbResult r = backend_.Connect();
+    if (r != VerbResult::Queued) {
+      out_.Message(QStringLiteral("cannot connect: %1").arg(QString::fromLatin1(VerbResultName(r))));
+      return kExitFailed;
+    }
+    const bool up = WaitFor(
+        [&] {
+          return linkEnded_ || (backend_.State() == ConnectionState::Connected && !backend_.Handshake().Running());
+        },
+        o_.timeoutMs);
+    if (!up || linkEnded_ || backend_.State() != ConnectionState::Connected) {
+      if (!interrupted_) out_.Message(QStringLiteral("unit %1 does not answer").arg(id));
+      backend_.Disconnect(true);
+      return interrupted_ ? kExitFailed : kExitNoAnswer;
+    }
+    return kExitDone;
+  }
+
+  // Starts nothing itself: waits for an operation begun with `begun` to finish, showing its progress.
+  int Await(Operation& op, VerbResult begun, const QString& what) {
+    if (begun != VerbResult::Queued) {
+      out_.Message(QStringLiteral("%1 could not start: %2").arg(what, QString::fromLatin1(VerbResultName(begun))));
+      return kExitFailed;
+    }
+    const auto progress = connect(&op, &Operation::Progress, this, [&](int p) { out_.Progress(what, p); });
+    // An operation has its own time-out; the deadline only guards against one that never ends.
+    WaitFor([&] { return !op.Running(); }, 10 * 60 * 1000);
+    disconnect(progress);
+    out_.ProgressDone();
+    if (op.Running()) {
+      op.Cancel();
+      WaitFor([&] { return !op.Running(); }, o_.timeoutMs);
+      out_.Message(QStringLiteral("%1 interrupted").arg(what));
+      return kExitFailed;
+    }
+    switch (op.Result()) {
+      case Outcome::Done: return kExitDone;
+      case Outcome::TimedOut:
+      case Outcome::LinkLost:
+        out_.Message(QStringLiteral("%1: no answer (%2)").arg(what, QString::fromLatin1(OutcomeName(op.Result()))));
+        return kExitNoAnswer;
+      default:
+        out_.Message(QStringLiteral("%1 failed: %2 %3")
+                         .arg(what, QString::fromLatin1(OutcomeName(op.Result())), op.Reason()));
+        return kExitFailed;
+    }
+  }
+
+  // Reads back the targets and compares; the differences go to `report` ("group N: field: sent .., unit holds ..").
+  int Verify(std::vector<GroupReadBack::Target> targets, QJsonArray& report, const QString& unit) {
+    GroupReadBack readBack(backend_);
+    if (const int e = Await(readBack, readBack.Begin(std::move(targets)), QStringLiteral("read-back")); e) return e;
+    bool same = true;
+    for (std::size_t i = 0; i < readBack.Differences().size(); ++i) {
+      const int group = readBack.Targets()[i].group;
+      for (const FieldDifference& d : readBack.Differences()[i]) {
+        same = false;
+        const QString where = group == 0 ? QStringLiteral("active group") : QStringLiteral("group %1").arg(group);
+        out_.Message(QStringLiteral("%1, %2: %3").arg(unit, where, QString::fromStdString(DescribeDifference(d))));
+        report.append(QJsonObject{{QStringLiteral("group"), group},
+                                  {QStringLiteral("field"), QString::fromStdString(d.field)},
+                                  {QStringLiteral("sent"), QString::fromStdString(d.sent)},
+                                  {QStringLiteral("held"), QString::fromStdString(d.held)}});
+      }
+    }
+    return same ? kExitDone : kExitVerifyFailed;
+  }
+
+  // The answers of a search on the port: (port path, ID) in ID order.
+  int Search(std::vector<std::pair<QString, int>>& found) {
+    SearchHits hits;
+    DeviceSearch::Plan plan = DeviceSearch::FullSearch();
+    plan.lastIndex = o_.maxId - 1;
+    DeviceSearch search(backend_, hits, plan);
+    const bool started = search.Start();
+    if (const int e = Await(search, started ? VerbResult::Queued : VerbResult::Busy, QStringLiteral("search")); e)
+      return e;
+    for (const SearchEntry& e : ListSearchResults(hits, kFullListLast, kFullListLast))
+      found.emplace_back(backend_.Ports().PathOf(e.port), e.deviceId);
+    return kExitDone;
+  }
+
+  DeviceBackend& Backend() { return backend_; }
+  const Options& Opt() const { return o_; }
+  const Output& Out() const { return out_; }
+  int Statuses() const { return statuses_; }
+  int SettingsReplies() const { return settings_; }
+  int StoreAcks() const { return storeAcks_; }
+  int SentCount() const { return sent_; }
+  bool LinkEndedSeen() const { return linkEnded_; }
+
+ private:
+  Options o_;
+  const Output& out_;
+  SerialLink serial_;
+  std::unique_ptr<HidapiPlatform> platform_;
+  std::unique_ptr<UsbLink> usb_;
+  DeviceBackend backend_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::function<void()> wake_;
+  bool interrupted_ = false;
+  bool linkEnded_ = false;
+  int sent_ = 0, statuses_ = 0, settings_ = 0, storeAcks_ = 0;
+};
+
+// --- Files ---------------------------------------------------------------------------------------------------------
+
+// A group file or an all-groups file, checked as the window checks it. Empty on failure (the message is out).
+std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool allGroups) {
+  const FileRead read = ReadGroupFile(path);
+  if (!read.ok) {
+    out.Message(QStringLiteral("%1: %2").arg(path, read.error));
+    return {};
+  }
+  if (allGroups) {
+    CheckedAllGroupsFile c = CheckAllGroupsFile(read.text);
+    if (c.result == FileCheck::Ok) return c.blocks;
+  } else {
+    CheckedGroupFile c = CheckGroupFile(read.text);
+    if (c.result == FileCheck::Ok) return {c.block};
+  }
+  out.Message(QStringLiteral("%1: File damaged.").arg(path));
+  return {};
+}
+
+bool WriteBlocks(const Output& out, const QString& path, std::span<const std::string> blocks) {
+  const FileWritten w = WriteGroupFile(path, blocks);
+  if (!w.ok) out.Message(QStringLiteral("%1: %2").arg(path, w.error));
+  return w.ok;
+}
+
+QString UnitFile(int id, const char* kind) { return QStringLiteral("unit-%1-%2.txt").arg(id).arg(QLatin1String(kind)); }
+
+// --- Commands ------------------------------------------------------------------------------------------------------
+
+int Ports(Tool& t) {
+  const QStringList ports = ListSerialPorts({});
+  QJsonArray list;
+  for (const QString& p : ports) list.append(p);
+  t.Out().Result(QJsonObject{{QStringLiteral("ports"), list}}, ports.join(QLatin1Char('\n')));
+  return kExitDone;
+}
+
+int SearchCommand(Tool& t) {
+  if (t.Opt().usb) {
+    t.Out().Message(QStringLiteral("search runs on serial ports, not over USB"));
+    return kExitUsage;
+  }
+  std::vector<std::pair<QString, int>> found;
+  if (const int e = t.Search(found)) return e;
+  QJsonArray units;
+  QStringList lines;
+  for (const auto& [port, id] : found) {
+    units.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("port"), port}});
+    lines << QStringLiteral("%1 ID %2").arg(port).arg(id);
+  }
+  t.Out().Result(QJsonObject{{QStringLiteral("units"), units}}, lines.isEmpty() ? QStringLiteral("no unit found")
+                                                                               : lines.join(QLatin1Char('\n')));
+  return kExitDone;
+}
+
+QString HumanStatus(const QJsonObject& s) {
+  const QJsonObject settings = s[QStringLiteral("settings")].toObject();
+  const int last = settings[QStringLiteral("lastLoadedGroup")].toInt();
+  QString group = last >= 1 && last <= kGroupItems ? GroupItemName(last - 1) : QStringLiteral("-");
+  if (!s[QStringLiteral("activeGroupName")].isNull())
+    group += QStringLiteral(" \"%1\"").arg(s[QStringLiteral("activeGroupName")].toString());
+  const QJsonValue temp = s[QStringLiteral("temperature")];
+  return QStringLiteral("ID %1  temperature %2  attenuation %3 dB  group %4  threshold %5  BTL %6  recoup %7")
+      .arg(s[QStringLiteral("id")].toInt())
+      .arg(temp.isObject() ? temp[QStringLiteral("text")].toString() : QStringLiteral("-"))
+      .arg(s[QStringLiteral("attenuationDb")].isNull() ? QStringLiteral("-")
+                                                       : QString::number(s[QStringLiteral("attenuationDb")].toInt()))
+      .arg(group)
+      .arg(settings[QStringLiteral("tempThreshold")].toInt())
+      .arg(settings[QStringLiteral("btlMode")].toInt())
+      .arg(settings[QStringLiteral("recoup")].toBool() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+int Status(Tool& t) {
+  UnitReadings readings(t.Backend());
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  const int settings = t.SettingsReplies();
+  t.Backend().RequestDeviceSettings();
+  if (!t.WaitFor([&] { return t.LinkEndedSeen() || (readings.Status() && t.SettingsReplies() > settings); },
+                 t.Opt().timeoutMs) ||
+      t.LinkEndedSeen()) {
+    t.Out().Message(QStringLiteral("unit %1 does not answer").arg(t.Opt().id));
+    return kExitNoAnswer;
+  }
+  const QJsonObject s = UnitSnapshot(t.Backend(), readings);
+  t.Out().Result(s, HumanStatus(s));
+  return kExitDone;
+}
+
+int Watch(Tool& t) {
+  UnitReadings readings(t.Backend());
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  // A line a second: JSON comes one compact object a line, whichever of json and jsonl was asked for.
+  const Output lines(t.Out().Mode() == Format::Human ? Format::Human : Format::Jsonl);
+  QTimer tick;
+  tick.setInterval(1000);
+  QObject::connect(&tick, &QTimer::timeout, &t, [&] {
+    if (!readings.Status()) return;
+    QJsonObject s = UnitSnapshot(t.Backend(), readings);
+    lines.Result(s, HumanStatus(s));
+  });
+  tick.start();
+  t.WaitFor([&] { return t.LinkEndedSeen(); }, std::numeric_limits<int>::max());
+  if (t.Interrupted()) return kExitDone;
+  t.Out().Message(QStringLiteral("unit %1 stopped answering").arg(t.Opt().id));
+  return kExitNoAnswer;
+}
+
+int Get(Tool& t) {
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  ActiveGroupSave save(t.Backend());
+  QString path = t.Opt().args.value(0);
+  bool written = true;
+  // The file is written when the block comes, while the link is still quiet.
+  QObject::connect(&save, &ActiveGroupSave::BlockReady, &t, [&](const std::string& block) {
+    if (!path.isEmpty()) written = WriteBlocks(t.Out(), path, std::span<const std::string>(&block, 1));
+  });
+  if (const int e = t.Await(save, save.Begin(), QStringLiteral("get"))) return e;
+  if (!written) return kExitFailed;
+  const std::string& block = save.Block();
+  if (path.isEmpty()) {
+    const std::string text = GroupFileText(std::span<const std::string>(&block, 1));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return kExitDone;
+  }
+  t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id}, {QStringLiteral("file"), path}},
+                 QStringLiteral("active group of unit %1 written to %2").arg(t.Opt().id).arg(path));
+  return kExitDone;
+}
+
+int Put(Tool& t) {
+  const QString path = t.Opt().args[0];
+  const std::vector<std::string> blocks = ReadBlocks(t.Out(), path, false);
+  if (blocks.empty()) return kExitFailed;
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  ActiveGroupUpload upload(t.Backend());
+  if (const int e = t.Await(upload, upload.Begin(blocks[0]), QStringLiteral("upload"))) return e;
+  QJsonArray differences;
+  int e = kExitDone;
+  if (t.Opt().verify) e = t.Verify({{0, blocks[0]}}, differences, QStringLiteral("unit %1").arg(t.Opt().id));
+  if (e != kExitDone && e != kExitVerifyFailed) return e;
+  t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
+                             {QStringLiteral("file"), path},
+                             {QStringLiteral("verified"), t.Opt().verify && e == kExitDone},
+                             {QStringLiteral("differences"), differences}},
+                 e == kExitDone ? QStringLiteral("uploaded %1 to unit %2%3")
+                                      .arg(path)
+                                      .arg(t.Opt().id)
+                                      .arg(t.Opt().verify ? QStringLiteral(", read back: the same") : QString())
+                                : QStringLiteral("unit %1 does not hold what was sent").arg(t.Opt().id));
+  return e;
+}
+
+int Recall(Tool& t) {
+  const auto item = ParseGroupItem(t.Opt().args[0]);
+  if (!item) {
+    t.Out().Message(QStringLiteral("GROUP is Usr0..Usr3, Pre4..Pre7 or 1..8"));
+    return kExitUsage;
+  }
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  GroupRecall recall(t.Backend());
+  if (const int e = t.Await(recall, recall.Begin(*item), QStringLiteral("recall"))) return e;
+  const QString name = Name(t.Backend().Session().GroupName[static_cast<std::size_t>(*item)]);
+  t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
+                             {QStringLiteral("group"), GroupItemName(*item)},
+                             {QStringLiteral("name"), name}},
+                 QStringLiteral("unit %1 recalled %2 \"%3\"").arg(t.Opt().id).arg(GroupItemName(*item), name));
+  return kExitDone;
+}
+
+int Store(Tool& t) {
+  const auto item = ParseGroupItem(t.Opt().args[0]);
+  if (!item) {
+    t.Out().Message(QStringLiteral("GROUP is Usr0..Usr3, Pre4..Pre7 or 1..8"));
+    return kExitUsage;
+  }
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  GroupStore store(t.Backend());
+  const int acks = t.StoreAcks();
+  if (const int e = t.Await(store, store.Begin(*item, t.Opt().args[1].toLatin1().toStdString()),
+                            QStringLiteral("store")))
+    return e;
+  if (!t.WaitFor([&] { return store.Acknowledged() || t.StoreAcks() > acks || t.LinkEndedSeen(); },
+                 t.Opt().timeoutMs) ||
+      t.LinkEndedSeen()) {
+    t.Out().Message(QStringLiteral("unit %1 did not acknowledge the store").arg(t.Opt().id));
+    return kExitNoAnswer;
+  }
+  const QString name = QString::fromLatin1(store.Name());
+  t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
+                             {QStringLiteral("group"), GroupItemName(*item)},
+                             {QStringLiteral("name"), name}},
+                 QStringLiteral("unit %1 stored %2 \"%3\"").arg(t.Opt().id).arg(GroupItemName(*item), name));
+  return kExitDone;
+}
+
+int SetId(Tool& t) {
+  bool ok = false;
+  const int id = t.Opt().args[0].toInt(&ok);
+  if (!ok || id < 1 || id > 255) {
+    t.Out().Message(QStringLiteral("NEW is a device ID 1..255"));
+    return kExitUsage;
+  }
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  IdAssignment assign(t.Backend());
+  if (const int e = t.Await(assign, assign.Begin(id), QStringLiteral("set-id"))) return e;
+  t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id}, {QStringLiteral("newId"), id}},
+                 QStringLiteral("unit %1 is now unit %2").arg(t.Opt().id).arg(id));
+  return kExitDone;
+}
+
+int Set(Tool& t) {
+  QString error;
+  const auto change = ParseSetChange(t.Opt().args, error);
+  if (!change) {
+    t.Out().Message(error);
+    return kExitUsage;
+  }
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  const VerbResult r = ApplySetChange(t.Backend(), *change);
+  if (r != VerbResult::Queued) {
+    t.Out().Message(QStringLiteral("the unit did not take it: %1").arg(QString::fromLatin1(VerbResultName(r))));
+    return r == VerbResult::Refused ? kExitUsage : kExitFailed;
+  }
+  // Done when the frame has gone and the unit answered the poll after it.
+  int statusesAfter = -1;
+  const bool done = t.WaitFor(
+      [&] {
+        if (t.LinkEndedSeen()) return true;
+        if (statusesAfter < 0 && !t.Backend().Session().commandSlots.AnyPending() &&
+            !t.Backend().Timer(TimerId::Timer7).Enabled())
+          statusesAfter = t.Statuses();
+        return statusesAfter >= 0 && t.Statuses() > statusesAfter;
+      },
+      t.Opt().timeoutMs);
+  if (!done || t.LinkEndedSeen()) {
+    t.Out().Message(QStringLiteral("unit %1 does not answer").arg(t.Opt().id));
+    return kExitNoAnswer;
+  }
+  UnitReadings none(t.Backend());
+  t.Out().Result(UnitSnapshot(t.Backend(), none),
+                 QStringLiteral("unit %1: set %2").arg(t.Opt().id).arg(t.Opt().args.join(QLatin1Char(' '))));
+  return kExitDone;
+}
+
+int Backup(Tool& t) {
+  const QDir dir(t.Opt().args[0]);
+  if (!dir.exists() && !QDir().mkpath(dir.path())) {
+    t.Out().Message(QStringLiteral("cannot make %1").arg(dir.path()));
+    return kExitFailed;
+  }
+  std::vector<std::pair<QString, int>> found;
+  if (const int e = t.Search(found)) return e;
+  if (found.empty()) {
+    t.Out().Message(QStringLiteral("no unit answers on the port"));
+    return kExitNoAnswer;
+  }
+  QJsonArray units;
+  for (const auto& [port, id] : found) {
+    if (const int e = t.Connect(id)) return e;
+    AllGroupsSave all(t.Backend());
+    if (const int e = t.Await(all, all.Begin(), QStringLiteral("unit %1 groups").arg(id))) return e;
+    ActiveGroupSave active(t.Backend());
+    if (const int e = t.Await(active, active.Begin(), QStringLiteral("unit %1 active group").arg(id))) return e;
+    const QString allFile = UnitFile(id, "groups"), activeFile = UnitFile(id, "active");
+    const std::string& block = active.Block();
+    if (!WriteBlocks(t.Out(), dir.filePath(allFile), all.Blocks()) ||
+        !WriteBlocks(t.Out(), dir.filePath(activeFile), std::span<const std::string>(&block, 1)))
+      return kExitFailed;
+    QJsonArray names;
+    for (const GroupNameBytes& n : t.Backend().Session().GroupName) names.append(Name(n));
+    units.append(QJsonObject{{QStringLiteral("id"), id},
+                             {QStringLiteral("port"), port},
+                             {QStringLiteral("allGroupsFile"), allFile},
+                             {QStringLiteral("activeGroupFile"), activeFile},
+                             {QStringLiteral("groupNames"), names}});
+    t.Backend().Disconnect(true);
+  }
+  const QJsonObject index{{QStringLiteral("format"), QStringLiteral("k7310ctl-backup")},
+                          {QStringLiteral("version"), 1},
+                          {QStringLiteral("units"), units}};
+  QSaveFile f(dir.filePath(QStringLiteral("index.json")));
+  if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(index).toJson()) < 0 || !f.commit()) {
+    t.Out().Message(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    return kExitFailed;
+  }
+  QStringList lines;
+  for (const QJsonValue& u : units)
+    lines << QStringLiteral("unit %1: %2, %3")
+                 .arg(u[QStringLiteral("id")].toInt())
+                 .arg(u[QStringLiteral("allGroupsFile")].toString(), u[QStringLiteral("activeGroupFile")].toString());
+  t.Out().Result(QJsonObject{{QStringLiteral("dir"), dir.path()}, {QStringLiteral("units"), units}},
+                 lines.join(QLatin1Char('\n')));
+  return kExitDone;
+}
+
+int Restore(Tool& t) {
+  const QDir dir(t.Opt().args[0]);
+  QFile f(dir.filePath(QStringLiteral("index.json")));
+  if (!f.open(QIODevice::ReadOnly)) {
+    t.Out().Message(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    return kExitFailed;
+  }
+  const QJsonObject index = QJsonDocument::fromJson(f.read(1 << 20)).object();
+  if (index[QStringLiteral("format")].toString() != QLatin1String("k7310ctl-backup")) {
+    t.Out().Message(QStringLiteral("%1: no backup index").arg(f.fileName()));
+    return kExitFailed;
+  }
+  struct Unit {
+    int id;
+    std::vector<std::string> all, active;
+  };
+  std::vector<Unit> units;
+  // Every file is checked before anything reaches a unit.
+  for (const QJsonValue& u : index[QStringLiteral("units")].toArray()) {
+    const int id = u[QStringLiteral("id")].toInt();
+    if (t.Opt().id != 0 && id != t.Opt().id) continue;
+    Unit unit{id, ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("allGroupsFile")].toString()), true),
+              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false)};
+    if (id < 1 || id > 255 || unit.all.empty() || unit.active.empty()) return kExitFailed;
+    units.push_back(std::move(unit));
+  }
+  if (units.empty()) {
+    t.Out().Message(QStringLiteral("no unit to restore in %1").arg(f.fileName()));
+    return kExitFailed;
+  }
+  int result = kExitDone;
+  QJsonArray report;
+  QStringList lines;
+  for (const Unit& u : units) {
+    if (const int e = t.Connect(u.id)) return e;
+    AllGroupsUpload upAll(t.Backend());
+    if (const int e = t.Await(upAll, upAll.Begin(u.all), QStringLiteral("unit %1 groups").arg(u.id))) return e;
+    QJsonArray differences;
+    const QString unitName = QStringLiteral("unit %1").arg(u.id);
+    if (t.Opt().verify) {
+      std::vector<GroupReadBack::Target> targets;
+      for (int g = 0; g < kGroupCount; ++g) targets.push_back({g + 1, u.all[static_cast<std::size_t>(g)]});
+      const int e = t.Verify(std::move(targets), differences, unitName);
+      if (e != kExitDone && e != kExitVerifyFailed) return e;
+      if (e) result = e;
+    }
+    ActiveGroupUpload upActive(t.Backend());
+    if (const int e = t.Await(upActive, upActive.Begin(u.active[0]), QStringLiteral("unit %1 active").arg(u.id)))
+      return e;
+    if (t.Opt().verify) {
+      const int e = t.Verify({{0, u.active[0]}}, differences, unitName);
+      if (e != kExitDone && e != kExitVerifyFailed) return e;
+      if (e) result = e;
+    }
+    report.append(QJsonObject{{QStringLiteral("id"), u.id},
+                              {QStringLiteral("verified"), t.Opt().verify && differences.isEmpty()},
+                              {QStringLiteral("differences"), differences}});
+    lines << QStringLiteral("unit %1: restored%2")
+                 .arg(u.id)
+                 .arg(!t.Opt().verify         ? QString()
+                      : differences.isEmpty() ? QStringLiteral(", read back: the same")
+                                              : QStringLiteral(", read back: %1 differences").arg(differences.size()));
+    t.Backend().Disconnect(true);
+  }
+  t.Out().Result(QJsonObject{{QStringLiteral("units"), report}}, lines.join(QLatin1Char('\n')));
+  return result;
+}
+
+using Handler = int (*)(Tool&);
+Handler HandlerOf(const QString& name) {
+  static const std::pair<const char*, Handler> kHandlers[] = {
+      {"ports", Ports},   {"search", SearchCommand}, {"status", Status}, {"get", Get},         {"put", Put},
+      {"recall", Recall}, {"store", Store},          {"backup", Backup}, {"restore", Restore}, {"set-id", SetId},
+      {"set", Set},       {"watch", Watch}};
+  for (const auto& [n, h] : kHandlers)
+    if (name == QLatin1String(n)) return h;
+  return nullptr;
+}
+
+}  // namespace
+
+int RunCommandLine(const QStringList& args) {
+  const Output plain;
+  if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
+      args[0] == QLatin1String("help")) {
+    std::fputs(GeneralUsage().toLocal8Bit().constData(), args.isEmpty() ? stderr : stdout);
+    return args.isEmpty() ? kExitUsage : kExitDone;
+  }
+  const Command* command = FindCommand(args[0]);
+  if (!command) {
+    plain.Message(QStringLiteral("unknown command \"%1\" (k7310ctl --help lists them)").arg(args[0]));
+    return kExitUsage;
+  }
+  QCommandLineParser p;
+  p.setApplicationDescription(QString::fromLatin1(command->about));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text."));
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The serial port (default: the only one)."),
+                                QStringLiteral("P"));
+  const QCommandLineOption usb(QStringLiteral("usb"), QStringLiteral("Use the USB link instead of a serial port."));
+  const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                  QStringLiteral("human (default), json or jsonl."), QStringLiteral("FORMAT"),
+                                  QStringLiteral("human"));
+  const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                   QStringLiteral("How long to wait for a unit to answer (default 10000)."),
+                                   QStringLiteral("MS"), QString::number(kDefaultTimeoutMs));
+  const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("The unit's device ID, 1..255."),
+                              QStringLiteral("N"));
+  const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Do not read back what was sent."));
+  const QCommandLineOption maxId(QStringLiteral("max-id"), QStringLiteral("Search IDs 1..N only (default 255)."),
+                                 QStringLiteral("N"), QStringLiteral("255"));
+  p.addOption(help);
+  if (args[0] != QLatin1String("ports")) {
+    p.addOption(port);
+    p.addOption(usb);
+    p.addOption(timeout);
+  }
+  p.addOption(output);
+  const bool restore = args[0] == QLatin1String("restore");
+  if (command->id || restore) p.addOption(id);
+  if (command->verify) p.addOption(noVerify);
+  if (command->search) p.addOption(maxId);
+  p.addPositionalArgument(QString::fromLatin1(command->name), QStringLiteral("The command."));
+  for (const QString& a : QString::fromLatin1(command->args).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    p.addPositionalArgument(a, QString(), a);
+  // A negative number ("gain high -3.5") is an argument, not an option: it is marked before parsing.
+  static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+  const QChar mark(0x1);
+  QStringList line;
+  line << QStringLiteral("k7310ctl");
+  for (const QString& a : args) line << (negative.match(a).hasMatch() ? mark + a : a);
+  if (!p.parse(line)) {
+    plain.Message(p.errorText());
+    return kExitUsage;
+  }
+  if (p.isSet(help)) {
+    std::fputs(p.helpText().toLocal8Bit().constData(), stdout);
+    return kExitDone;
+  }
+  const auto usage = [&](const QString& why) {
+    plain.Message(QStringLiteral("%1 (k7310ctl %2 --help)").arg(why, args[0]));
+    return kExitUsage;
+  };
+  Options o;
+  QStringList rest = p.positionalArguments();
+  rest.removeFirst();
+  for (QString& a : rest)
+    if (a.startsWith(mark)) a.remove(0, 1);
+  o.args = rest;
+  if (rest.size() < command->minArgs || rest.size() > command->maxArgs)
+    return usage(QStringLiteral("%1 takes %2").arg(args[0], command->args[0] ? QString::fromLatin1(command->args)
+                                                                            : QStringLiteral("no arguments")));
+  const auto format = ParseFormat(p.value(output));
+  if (!format) return usage(QStringLiteral("-o takes human, json or jsonl"));
+  bool ok = true;
+  if (command->id || (restore && p.isSet(id))) {
+    if (!p.isSet(id) && command->id) return usage(QStringLiteral("%1 needs --id N").arg(args[0]));
+    o.id = p.value(id).toInt(&ok);
+    if (!ok || o.id < 1 || o.id > 255) return usage(QStringLiteral("--id takes a device ID 1..255"));
+  }
+  if (command->search) {
+    o.maxId = p.value(maxId).toInt(&ok);
+    if (!ok || o.maxId < 1 || o.maxId > 256) return usage(QStringLiteral("--max-id takes 1..256"));
+  }
+  if (p.optionNames().contains(QStringLiteral("timeout"))) {
+    o.timeoutMs = p.value(timeout).toInt(&ok);
+    if (!ok || o.timeoutMs < 100) return usage(QStringLiteral("--timeout takes milliseconds, at least 100"));
+  }
+  if (args[0] != QLatin1String("ports")) {
+    o.port = p.value(port);
+    o.usb = p.isSet(usb);
+    if (o.usb && !o.port.isEmpty()) return usage(QStringLiteral("--usb and --port exclude each other"));
+  }
+  o.verify = !(command->verify && p.isSet(noVerify));
+
+  const Output out(*format);
+  Tool tool(o, out);
+  if (args[0] != QLatin1String("ports"))
+    if (const int e = tool.SetUp()) return e;
+  return HandlerOf(args[0])(tool);
+}
+
+}  // namespace k7310

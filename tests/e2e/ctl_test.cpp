@@ -1,0 +1,237 @@
+// k7310ctl run as a program against k7310-sim with three units on one pseudo-terminal: what a script sees (exit
+// codes, JSON parsed by Qt's parser, files on disk) and what the units hold afterwards (read through the
+// simulator's control commands). Every wait is a process's end or a condition under a generous limit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include "tests/support/sim_process.h"
+
+namespace k7310::test {
+namespace {
+
+constexpr int kLimitMs = 120000;
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_e2e_ctl";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+struct CtlRun {
+  int code = -1;
+  QString out, err;
+  QJsonObject Json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+CtlRun Ctl(const QStringList& args, int limitMs = kLimitMs) {
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH), args);
+  EXPECT_TRUE(p.waitForFinished(limitMs)) << args.join(' ').toStdString();
+  CtlRun r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+        QString::fromUtf8(p.readAllStandardError())};
+  return r;
+}
+
+// Block bytes 10..329: what a unit keeps of a block.
+std::string Payload(const std::string& block) { return block.substr(20, 640); }
+
+std::vector<std::string> Lines(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  std::vector<std::string> out;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (!l.trimmed().isEmpty()) out.push_back(l.trimmed().toStdString());
+  return out;
+}
+
+class Ctl3 : public ::testing::Test {
+ public:
+  void SetUp() override {
+    App();
+    sim_ = std::make_unique<Sim>(QStringList{QStringLiteral("--ids"), QStringLiteral("1,2,3")});
+    ASSERT_EQ(sim_->paths.size(), 1);
+    port_ = sim_->paths[0];
+  }
+  // The command with --port of the simulator's line.
+  CtlRun On(QStringList args, int limitMs = kLimitMs) {
+    args.insert(1, QStringLiteral("--port"));
+    args.insert(2, port_);
+    return Ctl(args, limitMs);
+  }
+  std::unique_ptr<Sim> sim_;
+  QString port_;
+  QTemporaryDir dir_;
+};
+
+TEST_F(Ctl3, SearchStatusUsageAndSilence) {
+  const CtlRun search = On({"search", "--max-id", "5", "-o", "json"});
+  ASSERT_EQ(search.code, 0) << search.err.toStdString();
+  QList<int> ids;
+  for (const QJsonValue& u : search.Json()["units"].toArray()) {
+    ids << u["id"].toInt();
+    EXPECT_EQ(u["port"].toString(), port_);
+  }
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+
+  sim_->Command(QStringLiteral("atten 2 7"));
+  const CtlRun status = On({"status", "--id", "2", "-o", "json"});
+  ASSERT_EQ(status.code, 0) << status.err.toStdString();
+  const QJsonObject s = status.Json();
+  EXPECT_EQ(s["id"].toInt(), 2);
+  EXPECT_EQ(s["state"].toString(), "connected");
+  EXPECT_EQ(s["attenuationDb"].toInt(), 7);
+  EXPECT_TRUE(s["temperature"].toObject().contains("step"));
+  EXPECT_EQ(s["groups"].toArray().size(), 8);
+  EXPECT_FALSE(s["activeGroupName"].toString().isEmpty());
+  EXPECT_TRUE(s["settings"].toObject().contains("lastLoadedGroup"));
+
+  // Usage errors: exit 2, a reason on stderr, nothing on stdout; none of them opens the port.
+  const QList<QStringList> usage = {{"frobnicate"},
+                                    {"status", "--port", port_},
+                                    {"status", "--port", port_, "--id", "0"},
+                                    {"recall", "--port", port_, "--id", "1", "Usr9"},
+                                    {"set", "--port", port_, "--id", "1", "gain", "main", "1"},
+                                    {"status", "--port", port_, "--id", "1", "-o", "xml"},
+                                    {"status", "--port", "/nonexistent", "--id", "1"}};
+  for (const QStringList& args : usage) {
+    const CtlRun r = Ctl(args);
+    EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  const CtlRun help = Ctl({"put", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.contains("--no-verify")) << help.out.toStdString();
+
+  sim_->Command(QStringLiteral("silent 3"));
+  const CtlRun silent = On({"status", "--id", "3", "--timeout", "5000"});
+  EXPECT_EQ(silent.code, 3) << silent.err.toStdString();
+  EXPECT_TRUE(silent.err.contains("does not answer")) << silent.err.toStdString();
+}
+
+TEST_F(Ctl3, WatchEndsCleanlyOnInterrupt) {
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH), {"watch", "--port", port_, "--id", "1", "-o", "jsonl"});
+  QByteArray out;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        out += p.readAllStandardOutput();
+        return out.count('\n') >= 2;
+      },
+      kLimitMs))
+      << out.toStdString();
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(kLimitMs));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  out += p.readAllStandardOutput();
+  for (const QByteArray& line : out.split('\n'))
+    if (!line.isEmpty()) {
+      EXPECT_EQ(QJsonDocument::fromJson(line).object()["id"].toInt(), 1) << line.toStdString();
+    }
+}
+
+TEST_F(Ctl3, GetPutRoundTripAndSetId) {
+  // Unit 1's active set, changed, goes into unit 2 and is read back there.
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-3.5"}).code, 0);
+  const QString file = dir_.filePath("one.txt");
+  const CtlRun get = On({"get", "--id", "1", file});
+  ASSERT_EQ(get.code, 0) << get.err.toStdString();
+  const std::vector<std::string> lines = Lines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Payload(lines[0]), Payload(sim_->ActiveBlock(1)));
+  ASSERT_NE(Payload(sim_->ActiveBlock(2)), Payload(lines[0]));
+  const CtlRun put = On({"put", "--id", "2", file, "-o", "json"});
+  ASSERT_EQ(put.code, 0) << put.err.toStdString();
+  EXPECT_TRUE(put.Json()["verified"].toBool());
+  EXPECT_EQ(Payload(sim_->ActiveBlock(2)), Payload(lines[0]));
+  // Without a file the line goes to stdout, CR LF ended: unit 2's own block (its device index) with unit 1's values.
+  const CtlRun toStdout = On({"get", "--id", "2"});
+  ASSERT_TRUE(toStdout.out.endsWith("\r\n"));
+  EXPECT_EQ(toStdout.out.size(), 666);
+  EXPECT_EQ(Payload(toStdout.out.toStdString()), Payload(lines[0]));
+
+  // A damaged file reaches no unit.
+  QFile bad(dir_.filePath("bad.txt"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(QByteArray::fromStdString(lines[0].substr(2)) + "\r\n");
+  bad.close();
+  const CtlRun damaged = On({"put", "--id", "2", bad.fileName()});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_TRUE(damaged.err.contains("File damaged.")) << damaged.err.toStdString();
+
+  const CtlRun setId = On({"set-id", "--id", "3", "9"});
+  ASSERT_EQ(setId.code, 0) << setId.err.toStdString();
+  const CtlRun search = On({"search", "--max-id", "10", "-o", "jsonl"});
+  QList<int> ids;
+  for (const QJsonValue& u : search.Json()["units"].toArray()) ids << u["id"].toInt();
+  EXPECT_EQ(ids, (QList<int>{1, 2, 9}));
+}
+
+TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
+  const QString backup = dir_.filePath("backup");
+  const CtlRun b = On({"backup", "--max-id", "3", backup, "-o", "json"});
+  ASSERT_EQ(b.code, 0) << b.err.toStdString();
+  QFile indexFile(QDir(backup).filePath("index.json"));
+  ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
+  const QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+  const QJsonArray units = index["units"].toArray();
+  ASSERT_EQ(units.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject u = units[i].toObject();
+    EXPECT_EQ(u["id"].toInt(), i + 1);
+    EXPECT_EQ(u["groupNames"].toArray().size(), 20);
+    EXPECT_EQ(Lines(QDir(backup).filePath(u["allGroupsFile"].toString())).size(), 20u);
+    const std::vector<std::string> active = Lines(QDir(backup).filePath(u["activeGroupFile"].toString()));
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(Payload(active[0]), Payload(sim_->ActiveBlock(i + 1)));
+  }
+  EXPECT_TRUE(QDir(backup).entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).isEmpty());  // no temporary files
+  const std::vector<std::string> groups2 = Lines(QDir(backup).filePath(units[1]["allGroupsFile"].toString()));
+
+  // Unit 2's group 4 changes: another active set stored there.
+  ASSERT_EQ(On({"set", "--id", "2", "mute", "mid", "on"}).code, 0);
+  ASSERT_EQ(On({"store", "--id", "2", "Usr3", "Changed"}).code, 0);
+  sim_->Command(QStringLiteral("recall 2 4"));
+  ASSERT_NE(Payload(sim_->ActiveBlock(2)), Payload(groups2[3]));
+
+  const CtlRun r = On({"restore", "--id", "2", backup, "-o", "json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray restored = r.Json()["units"].toArray();
+  ASSERT_EQ(restored.size(), 1);
+  EXPECT_EQ(restored[0]["id"].toInt(), 2);
+  EXPECT_TRUE(restored[0]["verified"].toBool());
+  sim_->Command(QStringLiteral("recall 2 4"));
+  EXPECT_EQ(Payload(sim_->ActiveBlock(2)), Payload(groups2[3]));
+}
+
+// The unit takes the upload silently and keeps what it had: the read-back catches it and names the field.
+TEST_F(Ctl3, ADroppedUploadIsCaught) {
+  QProcess help;
+  help.start(QStringLiteral(K7310_SIM_PATH), {"--help"});
+  help.waitForFinished(10000);
+  if (!help.readAllStandardOutput().contains("drop-upload")) GTEST_SKIP() << "the simulator has no drop-upload yet";
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-3.5"}).code, 0);
+  const QString file = dir_.filePath("one.txt");
+  ASSERT_EQ(On({"get", "--id", "1", file}).code, 0);
+  sim_->Command(QStringLiteral("drop-upload 2"));
+  const CtlRun put = On({"put", "--id", "2", file, "-o", "json"});
+  EXPECT_EQ(put.code, 4) << put.err.toStdString();
+  EXPECT_FALSE(put.Json()["verified"].toBool());
+  EXPECT_TRUE(put.err.contains("High") && put.err.contains("gain")) << put.err.toStdString();
+}
+
+}  // namespace
+}  // namespace k7310::test
