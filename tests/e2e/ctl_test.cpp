@@ -219,10 +219,6 @@ TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
 
 // The unit takes the upload silently and keeps what it had: the read-back catches it and names the field.
 TEST_F(Ctl3, ADroppedUploadIsCaught) {
-  QProcess help;
-  help.start(QStringLiteral(K7310_SIM_PATH), {"--help"});
-  help.waitForFinished(10000);
-  if (!help.readAllStandardOutput().contains("drop-upload")) GTEST_SKIP() << "the simulator has no drop-upload yet";
   ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-3.5"}).code, 0);
   const QString file = dir_.filePath("one.txt");
   ASSERT_EQ(On({"get", "--id", "1", file}).code, 0);
@@ -230,7 +226,7 @@ TEST_F(Ctl3, ADroppedUploadIsCaught) {
   const CtlRun put = On({"put", "--id", "2", file, "-o", "json"});
   EXPECT_EQ(put.code, 4) << put.err.toStdString();
   EXPECT_FALSE(put.Json()["verified"].toBool());
-  EXPECT_TRUE(put.err.contains("High") && put.err.contains("gain")) << put.err.toStdString();
+  EXPECT_TRUE(put.err.contains("High gain: sent -3.5 dB, unit holds")) << put.err.toStdString();
 }
 
 }  // namespace
