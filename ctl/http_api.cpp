@@ -58,6 +58,7 @@ std::optional<bool> QueryFlag(const QUrlQuery& query, const QString& key) {
   return std::nullopt;
 }
 
+// The answer to a verb, with the state after it.
 Answer FromVerb(VerbResult result, QJsonObject state) {
   state["result"] = QString::fromLatin1(VerbResultName(result));
   switch (result) {
@@ -72,6 +73,12 @@ Answer FromVerb(VerbResult result, QJsonObject state) {
     case VerbResult::UsbLink: return Error(Status::Conflict, QStringLiteral("not possible on this link now"), state);
   }
   return {Status::InternalServerError, state, {}};
+}
+
+// A verb, then the answer with the state it left (read after the verb has run).
+template <typename State>
+Answer Then(VerbResult result, State state) {
+  return FromVerb(result, state());
 }
 
 QByteArray EventBytes(const char* event, const QJsonObject& data) {
@@ -89,9 +96,10 @@ std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString
     if (bare > 65535) return std::nullopt;
     return std::make_pair(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(bare));
   }
-  if (t.startsWith(QLatin1Char(':'))) t.prepend(QStringLiteral("127.0.0.1"));
   // An IPv6 address without brackets (and so without a port).
-  if (t.count(QLatin1Char(':')) > 1 && !t.startsWith(QLatin1Char('['))) t = QLatin1Char('[') + t + QLatin1Char(']');
+  if (const QHostAddress bare(t); !bare.isNull() && bare.protocol() == QAbstractSocket::IPv6Protocol)
+    return std::make_pair(bare, kHttpApiDefaultPort);
+  if (t.startsWith(QLatin1Char(':'))) t.prepend(QStringLiteral("127.0.0.1"));
   const QUrl url(QStringLiteral("http://") + t, QUrl::StrictMode);
   if (!url.isValid() || !url.path().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
     return std::nullopt;
@@ -266,7 +274,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
       const int step = is(1, "up") ? kVolumeStepPositions : -kVolumeStepPositions;
       route = Route{"POST", [&, step] {
                       const int to = std::clamp(backend.Model().MasterVolume + step, 0, kMaxMasterVolume);
-                      return FromVerb(backend.SetMasterVolume(to), mainState());
+                      return Then(backend.SetMasterVolume(to), [&] { return mainState(); });
                     }};
     } else if (rest.size() == 1) {
       route = Route{"PUT", [&]() -> Answer {
@@ -281,7 +289,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
                       } else {
                         return badBody(QStringLiteral("{\"db\": -20.0} or {\"position\": 201}"));
                       }
-                      return FromVerb(backend.SetMasterVolume(position), mainState());
+                      return Then(backend.SetMasterVolume(position), [&] { return mainState(); });
                     }};
     }
   } else if (rest.size() >= 3 && is(0, "outputs")) {
@@ -297,7 +305,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
         return mute ? m.OutOn[static_cast<std::size_t>(c)] == 0 : m.OutPolarity[static_cast<std::size_t>(c)] != 0;
       };
       const auto apply = [&, c, mute](bool on) {
-        return FromVerb(mute ? backend.SetOutOn(c, !on) : backend.SetPolarity(c, on), channelState(c));
+        return Then(mute ? backend.SetOutOn(c, !on) : backend.SetPolarity(c, on), [&] { return channelState(c); });
       };
       const char* key = mute ? "muted" : "inverted";
       if (method == Method::Post) {
@@ -319,7 +327,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
       route = Route{"PUT", [&, c]() -> Answer {
                       const auto db = parseBody() ? number("db") : std::nullopt;
                       if (!db) return badBody(QStringLiteral("{\"db\": -3.0}"));
-                      return FromVerb(backend.SetOutGainDb(c, *db), channelState(c));
+                      return Then(backend.SetOutGainDb(c, *db), [&] { return channelState(c); });
                     }};
     } else if (rest.size() == 4 && what == QLatin1String("gain") && output && (is(3, "up") || is(3, "down"))) {
       // One dB: ten entries of the gain table.
@@ -327,7 +335,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
       route = Route{"POST", [&, c, delta] {
                       const int to = std::clamp(backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta, 0,
                                                 MaxOutGainIndex(c));
-                      return FromVerb(backend.SetOutGain(c, to), channelState(c));
+                      return Then(backend.SetOutGain(c, to), [&] { return channelState(c); });
                     }};
     } else if (rest.size() == 3 && what == QLatin1String("delay")) {
       route = Route{"PUT", [&, c]() -> Answer {
@@ -340,7 +348,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
                       else
                         return badBody(QStringLiteral("{\"ms\": 1.5} or {\"steps\": 71}"));
                       const int clamped = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
-                      return FromVerb(backend.SetDelay(c, clamped), channelState(c));
+                      return Then(backend.SetDelay(c, clamped), [&] { return channelState(c); });
                     }};
     }
   }

@@ -48,3 +48,9 @@ target_compile_definitions(test_cli PRIVATE K7310_CONTROLLER_PATH="$<TARGET_FILE
 k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
   LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model)
+
+# The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
+# the API's library).
+k7310_test(test_e2e_http_api LABEL e2e TIMEOUT 180
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_api_test.cpp
+  LIBS k7310_ctl_api)
