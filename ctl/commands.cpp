@@ -21,6 +21,7 @@
 
 #include "ctl/arguments.h"
 #include "ctl/output.h"
+#include "ctl/http_api.h"
 #include "ctl/unit_json.h"
 #include "device/backend/device_search.h"
 #include "device/backend/id_assignment.h"
@@ -79,6 +80,10 @@ const Command kCommands[] = {
      "threshold|attack|release ITEM; btl 0..3; recoup on|off.",
      true, false, false, 2, 4},
     {"watch", "", "One status line a second until interrupted (Ctrl-C).", true, false, false, 0, 0},
+    {"serve", "",
+     "Serve the unit over a local HTTP/JSON API (docs/http-api.md) until interrupted; 127.0.0.1:7310 unless "
+     "--listen names another address.",
+     true, false, false, 0, 0},
 };
 
 const Command* FindCommand(const QString& name) {
@@ -112,6 +117,7 @@ struct Options {
   int maxId = 255;
   int timeoutMs = kDefaultTimeoutMs;
   bool verify = true;
+  QString listen;  // serve: the address to listen on
   QStringList args;
 };
 
@@ -412,7 +418,7 @@ int Status(Tool& t) {
   if (const int e = t.Connect(t.Opt().id)) return e;
   const int settings = t.SettingsReplies();
   t.Backend().RequestDeviceSettings();
-  if (!t.WaitFor([&] { return t.LinkEndedSeen() || (readings.Status() && t.SettingsReplies() > settings); },
+  if (!t.WaitFor([&] { return t.LinkEndedSeen() || (readings.Last().has_value() && t.SettingsReplies() > settings); },
                  t.Opt().timeoutMs) ||
       t.LinkEndedSeen()) {
     t.Out().Message(QStringLiteral("unit %1 does not answer").arg(t.Opt().id));
@@ -431,7 +437,7 @@ int Watch(Tool& t) {
   QTimer tick;
   tick.setInterval(1000);
   QObject::connect(&tick, &QTimer::timeout, &t, [&] {
-    if (!readings.Status()) return;
+    if (!readings.Last().has_value()) return;
     QJsonObject s = UnitSnapshot(t.Backend(), readings);
     lines.Result(s, HumanStatus(s));
   });
@@ -699,12 +705,34 @@ int Restore(Tool& t) {
   return result;
 }
 
+// The HTTP API over this connection, until interrupted or the link ends.
+int Serve(Tool& t) {
+  UnitReadings readings(t.Backend());
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  const auto where = ParseListenAddress(t.Opt().listen);
+  HttpApi api(t.Backend(), readings);
+  if (!where || !api.Listen(where->first, where->second)) {
+    t.Out().Message(QStringLiteral("cannot listen on %1: %2").arg(t.Opt().listen, api.ErrorText()));
+    return kExitFailed;
+  }
+  t.Out().Message(QStringLiteral("serving unit %1 on http://%2:%3/api/v1/units")
+                      .arg(t.Opt().id)
+                      .arg(where->first.protocol() == QAbstractSocket::IPv6Protocol
+                               ? QStringLiteral("[%1]").arg(where->first.toString())
+                               : where->first.toString())
+                      .arg(api.Port()));
+  t.WaitFor([&] { return t.LinkEndedSeen(); }, std::numeric_limits<int>::max());
+  if (t.Interrupted()) return kExitDone;
+  t.Out().Message(QStringLiteral("unit %1: the link ended").arg(t.Opt().id));
+  return kExitNoAnswer;
+}
+
 using Handler = int (*)(Tool&);
 Handler HandlerOf(const QString& name) {
   static const std::pair<const char*, Handler> kHandlers[] = {
       {"ports", Ports},   {"search", SearchCommand}, {"status", Status}, {"get", Get},         {"put", Put},
       {"recall", Recall}, {"store", Store},          {"backup", Backup}, {"restore", Restore}, {"set-id", SetId},
-      {"set", Set},       {"watch", Watch}};
+      {"set", Set},       {"watch", Watch},          {"serve", Serve}};
   for (const auto& [n, h] : kHandlers)
     if (name == QLatin1String(n)) return h;
   return nullptr;
@@ -739,6 +767,9 @@ int RunCommandLine(const QStringList& args) {
   const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("The unit's device ID, 1..255."),
                               QStringLiteral("N"));
   const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Do not read back what was sent."));
+  const QCommandLineOption listen(QStringLiteral("listen"),
+                                  QStringLiteral("serve: the address and port to listen on (default 127.0.0.1:7310)."),
+                                  QStringLiteral("ADDRESS"));
   const QCommandLineOption maxId(QStringLiteral("max-id"), QStringLiteral("Search IDs 1..N only (default 255)."),
                                  QStringLiteral("N"), QStringLiteral("255"));
   p.addOption(help);
@@ -752,6 +783,7 @@ int RunCommandLine(const QStringList& args) {
   if (command->id || restore) p.addOption(id);
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
+  if (args[0] == QLatin1String("serve")) p.addOption(listen);
   p.addPositionalArgument(QString::fromLatin1(command->name), QStringLiteral("The command."));
   for (const QString& a : QString::fromLatin1(command->args).split(QLatin1Char(' '), Qt::SkipEmptyParts))
     p.addPositionalArgument(a, QString(), a);
@@ -804,6 +836,10 @@ int RunCommandLine(const QStringList& args) {
     if (o.usb && !o.port.isEmpty()) return usage(QStringLiteral("--usb and --port exclude each other"));
   }
   o.verify = !(command->verify && p.isSet(noVerify));
+  if (args[0] == QLatin1String("serve")) {
+    o.listen = p.isSet(listen) ? p.value(listen) : QStringLiteral("127.0.0.1");
+    if (!ParseListenAddress(o.listen)) return usage(QStringLiteral("--listen takes ADDRESS[:PORT], :PORT or PORT"));
+  }
 
   const Output out(*format);
   Tool tool(o, out);

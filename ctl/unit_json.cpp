@@ -1,85 +1,169 @@
 #include "ctl/unit_json.h"
 
-#include <QJsonArray>
+#include <QByteArray>
+#include <QJsonValue>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #include "eq/scales.h"
 #include "link/device_backend.h"
+#include "link/port_keys.h"
+#include "presets/backend/group_actions.h"
+#include "protocol/model.h"
 #include "protocol/value_tables.h"
 
 namespace k7310 {
 namespace {
 
-const char* StateName(ConnectionState s) {
-  switch (s) {
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+constexpr const char* kChannelKeys[kChannelCount] = {"high", "mid", "low", "main"};
+
+// Delay and volume as the window shows them: milliseconds to three places, volume in exact tenths of a dB.
+double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
+
+QString DecodeName(const GroupNameBytes& bytes, const char* codePage) {
+  const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+  const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(end - bytes.begin()));
+  QStringDecoder decode(codePage);
+  if (!decode.isValid()) return QString::fromLatin1(raw);
+  // A line feed flushes a lead byte held back at the end of the name (it shows as a replacement character).
+  QString text = decode(raw + '\n');
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+QJsonValue TemperatureJson(const std::optional<StatusReply>& r) {
+  if (!r) return QJsonValue::Null;
+  const int step = std::clamp(r->tempStep, 0, static_cast<int>(kTemperatureCount) - 1);
+  const int celsius = 70 - 2 * step;
+  QString text = QString::number(celsius) + QStringLiteral(" °C");
+  if (step == 0) text.prepend(QStringLiteral(">= "));
+  if (step == static_cast<int>(kTemperatureCount) - 1) text.prepend(QStringLiteral("<= "));
+  return QJsonObject{{"step", step}, {"celsius", celsius}, {"text", text}};
+}
+
+}  // namespace
+
+const char* ChannelKey(int channel) {
+  return channel >= 0 && channel < kChannelCount ? kChannelKeys[U(channel)] : "";
+}
+
+int ChannelOfKey(const QString& key) {
+  for (int c = 0; c < kChannelCount; ++c)
+    if (key == QLatin1String(kChannelKeys[U(c)])) return c;
+  return -1;
+}
+
+const char* StateName(ConnectionState state) {
+  switch (state) {
     case ConnectionState::Disconnected: return "disconnected";
     case ConnectionState::Connecting: return "connecting";
     case ConnectionState::Connected: return "connected";
     case ConnectionState::Broadcast: return "broadcast";
   }
-  return "disconnected";
+  return "";
 }
 
-QString Name(const GroupNameBytes& bytes) {
-  int n = 0;
-  while (n < kGroupNameSize && bytes[static_cast<std::size_t>(n)] != 0) ++n;
-  return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), n).trimmed();
+UnitReadings::UnitReadings(const DeviceBackend& backend, QObject* parent) : QObject(parent) {
+  connect(&backend, &DeviceBackend::StatusReceived, this, [this](const StatusReply& r) {
+    const bool same = last_ && last_->tempStep == r.tempStep && last_->attenuationDb == r.attenuationDb;
+    last_ = r;
+    if (!same) emit Changed();
+  });
+  connect(&backend, &DeviceBackend::Disconnected, this, [this] {
+    if (!last_) return;
+    last_.reset();
+    emit Changed();
+  });
 }
 
-}  // namespace
-
-UnitReadings::UnitReadings(DeviceBackend& backend, QObject* parent) : QObject(parent) {
-  connect(&backend, &DeviceBackend::StatusReceived, this, [this](const StatusReply& r) { status_ = r; });
-}
-
-QJsonObject UnitSnapshot(const DeviceBackend& backend, const UnitReadings& readings) {
+QJsonObject OutputJson(const DeviceBackend& backend, int channel) {
   const ParameterModel& m = backend.Model();
-  const DeviceSession& s = backend.Session();
-  QJsonObject o;
-  o[QStringLiteral("id")] = s.DeviceIndex + 1;
-  o[QStringLiteral("port")] = backend.UsbInUse() ? QStringLiteral("usb") : backend.Ports().SelectedPath();
-  o[QStringLiteral("link")] = backend.UsbInUse() ? QStringLiteral("usb") : QStringLiteral("serial");
-  o[QStringLiteral("state")] = QString::fromLatin1(StateName(backend.State()));
-  if (const auto& st = readings.Status()) {
-    const int step = st->tempStep;
-    const QString text = step <= 0 ? QStringLiteral(">=70 C")
-                         : step >= static_cast<int>(kTemperatureCount) - 1
-                             ? QStringLiteral("<=10 C")
-                             : QStringLiteral("%1 C").arg(70 - 2 * step);
-    o[QStringLiteral("temperature")] = QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("step"), step}};
-    o[QStringLiteral("attenuationDb")] = st->attenuationDb;
-  } else {
-    o[QStringLiteral("temperature")] = QJsonValue::Null;
-    o[QStringLiteral("attenuationDb")] = QJsonValue::Null;
-  }
-  o[QStringLiteral("settings")] = QJsonObject{{QStringLiteral("lastLoadedGroup"), m.LastLoadedGroup},
-                                              {QStringLiteral("tempThreshold"), m.TempThreshold},
-                                              {QStringLiteral("btlMode"), m.BtlMode},
-                                              {QStringLiteral("recoup"), m.Recoup != 0}};
-  const int last = m.LastLoadedGroup;
-  o[QStringLiteral("activeGroupName")] =
-      last >= 1 && last <= kGroupCount ? QJsonValue(Name(s.GroupName[static_cast<std::size_t>(last - 1)]))
-                                       : QJsonValue(QJsonValue::Null);
+  const auto c = U(std::clamp(channel, 0, kOutputCount - 1));
+  const int gain = std::clamp(m.OutGainIndex[c], 0, static_cast<int>(kChannelGainCount) - 1);
+  return QJsonObject{
+      {"gainDb", ChannelGainTable[U(gain)]},
+      {"muted", m.OutOn[c] == 0},
+      {"polarityInverted", m.OutPolarity[c] != 0},
+      {"delayMs", Rounded(DelayStepsToMs(m.OutDelay[c]), 0.001)},
+      {"delaySteps", m.OutDelay[c]},
+      {"limiter", QJsonObject{{"threshold", m.LimThreshold[c]}, {"attack", m.LimAttack[c]}, {"release", m.LimRelease[c]}}},
+  };
+}
+
+QJsonObject MainJson(const DeviceBackend& backend) {
+  const ParameterModel& m = backend.Model();
+  const auto main = U(kMain);
+  // Position x 0.2 - 60.2 dB; position 0 is muted.
+  const QJsonValue db = m.MasterVolume == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue((m.MasterVolume * 2 - 602) / 10.0);
+  return QJsonObject{
+      {"volume", m.MasterVolume},
+      {"volumeDb", db},
+      {"polarityInverted", m.OutPolarity[main] != 0},
+      {"delayMs", Rounded(DelayStepsToMs(m.OutDelay[main]), 0.001)},
+      {"delaySteps", m.OutDelay[main]},
+  };
+}
+
+QJsonObject SettingsJson(const DeviceBackend& backend) {
+  const ParameterModel& m = backend.Model();
+  return QJsonObject{
+      {"lastLoadedGroup", m.LastLoadedGroup},
+      {"tempThreshold", m.TempThreshold},
+      {"btlMode", m.BtlMode},
+      {"recoup", m.Recoup != 0},
+  };
+}
+
+QJsonObject ReadingsJson(const UnitReadings& readings) {
+  const auto& r = readings.Last();
+  return QJsonObject{
+      {"temperature", TemperatureJson(r)},
+      {"attenuationDb", r ? QJsonValue(r->attenuationDb) : QJsonValue(QJsonValue::Null)},
+  };
+}
+
+QJsonObject GroupsJson(const DeviceBackend& backend, const char* codePage) {
+  const GroupNames& names = backend.Session().GroupName;
   QJsonArray groups;
-  for (int i = 0; i < 8; ++i) groups.append(Name(s.GroupName[static_cast<std::size_t>(i)]));
-  o[QStringLiteral("groups")] = groups;
+  for (int k = 0; k < kGroupItems; ++k) groups.append(DecodeName(names[U(k)], codePage));
+  // The last loaded group is named by its number, 1..8 (the settings reply's byte).
+  const int last = backend.Model().LastLoadedGroup;
+  const QJsonValue active = last >= 1 && last <= kGroupItems ? groups[last - 1] : QJsonValue(QJsonValue::Null);
+  return QJsonObject{{"groups", groups}, {"activeGroupName", active}};
+}
+
+QJsonObject UnitSnapshot(const DeviceBackend& backend, const UnitReadings& readings, const char* codePage) {
+  const ConnectionState state = backend.State();
+  QJsonObject unit;
+  unit["id"] = state == ConnectionState::Broadcast ? QJsonValue(QJsonValue::Null)
+                                                   : QJsonValue(backend.Session().DeviceIndex + 1);
+  const int port = backend.Ports().PortNumber;
+  if (backend.UsbInUse())
+    unit["port"] = QStringLiteral("usb");
+  else if (port == kPortNone || port == kPortNotFound || port == kPortHid)
+    unit["port"] = QJsonValue::Null;
+  else
+    unit["port"] = backend.Ports().PathOf(port);
+  unit["link"] = backend.UsbInUse() ? QStringLiteral("usb") : QStringLiteral("serial");
+  unit["state"] = QString::fromLatin1(StateName(state));
+  const Operation* op = backend.Runner().Current();
+  unit["busy"] = op ? QJsonValue(QString::fromLatin1(op->Name())) : QJsonValue(QJsonValue::Null);
+  const QJsonObject readingsJson = ReadingsJson(readings);
+  for (auto it = readingsJson.begin(); it != readingsJson.end(); ++it) unit[it.key()] = it.value();
+  unit["settings"] = SettingsJson(backend);
+  const QJsonObject groups = GroupsJson(backend, codePage);
+  unit["activeGroupName"] = groups["activeGroupName"];
+  unit["groups"] = groups["groups"];
   QJsonObject outputs;
-  const char* names[] = {"high", "mid", "low"};
-  for (int c = 0; c < kOutputCount; ++c) {
-    const auto i = static_cast<std::size_t>(c);
-    outputs[QString::fromLatin1(names[c])] = QJsonObject{
-        {QStringLiteral("gainDb"), ChannelGainTable[static_cast<std::size_t>(m.OutGainIndex[i])]},
-        {QStringLiteral("muted"), m.OutOn[i] == 0},
-        {QStringLiteral("polarityInverted"), m.OutPolarity[i] != 0},
-        {QStringLiteral("delayMs"), DelayStepsToMs(m.OutDelay[i])},
-        {QStringLiteral("limiter"), QJsonObject{{QStringLiteral("threshold"), m.LimThreshold[i]},
-                                                {QStringLiteral("attack"), m.LimAttack[i]},
-                                                {QStringLiteral("release"), m.LimRelease[i]}}}};
-  }
-  o[QStringLiteral("outputs")] = outputs;
-  o[QStringLiteral("main")] = QJsonObject{{QStringLiteral("volume"), m.MasterVolume},
-                                          {QStringLiteral("polarityInverted"), m.OutPolarity[kMain] != 0},
-                                          {QStringLiteral("delayMs"), DelayStepsToMs(m.OutDelay[kMain])}};
-  return o;
+  for (int c = 0; c < kOutputCount; ++c) outputs[QLatin1String(ChannelKey(c))] = OutputJson(backend, c);
+  unit["outputs"] = outputs;
+  unit["main"] = MainJson(backend);
+  return unit;
 }
 
 }  // namespace k7310

@@ -75,6 +75,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   const UsbReport& HidReport() const { return hidReport_; }
   int SendFailures() const { return sendFailures_; }
   OperationRunner& Runner() { return runner_; }
+  const OperationRunner& Runner() const { return runner_; }
 
   // --- Verbs: every change a user makes ------------------------------------------------------------------------
   // Each takes typed values, clamps or refuses them as the controls do, updates the model, and queues the frame of

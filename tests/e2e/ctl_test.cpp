@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -227,6 +230,46 @@ TEST_F(Ctl3, ADroppedUploadIsCaught) {
   EXPECT_EQ(put.code, 4) << put.err.toStdString();
   EXPECT_FALSE(put.Json()["verified"].toBool());
   EXPECT_TRUE(put.err.contains("High gain: sent -3.5 dB, unit holds")) << put.err.toStdString();
+}
+
+// serve: the HTTP API over the tool's own connection, on the port it names, until interrupted.
+TEST_F(Ctl3, ServeAnswersOverHttpUntilInterrupted) {
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH), {"serve", "--port", port_, "--id", "2", "--listen", "127.0.0.1:0"});
+  QByteArray err;
+  static const QRegularExpression serving(QStringLiteral("serving unit 2 on (http://127\\.0\\.0\\.1:\\d+)/api/v1"));
+  QRegularExpressionMatch m;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        err += p.readAllStandardError();
+        m = serving.match(QString::fromUtf8(err));
+        return m.hasMatch();
+      },
+      kLimitMs))
+      << err.toStdString();
+  const QString base = m.captured(1);
+  QNetworkAccessManager net;
+  const auto answer = [&](QNetworkReply* reply) {
+    EXPECT_TRUE(WaitUntil([&] { return reply->isFinished(); }, kLimitMs));
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return std::make_pair(code, body);
+  };
+  const auto [code, unit] = answer(net.get(QNetworkRequest(QUrl(base + QStringLiteral("/api/v1/units/2")))));
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(unit["id"].toInt(), 2);
+  EXPECT_EQ(unit["state"].toString(), "connected");
+  const auto [muteCode, muted] =
+      answer(net.post(QNetworkRequest(QUrl(base + QStringLiteral("/api/v1/units/2/outputs/low/mute?on=1"))),
+                      QByteArray()));
+  EXPECT_EQ(muteCode, 200);
+  EXPECT_EQ(answer(net.get(QNetworkRequest(QUrl(base + QStringLiteral("/api/v1/units/3"))))).first, 404);
+
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(kLimitMs));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
 }
 
 }  // namespace

@@ -53,10 +53,16 @@ k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
 # restore run the units' own transfer pace (about two minutes), so each case is a test of its own.
 k7310_test(test_e2e_ctl LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
-  LIBS Qt6::Core
+  LIBS k7310_ctl_api
   ARGS --gtest_filter=-Ctl3.Backup*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
 k7310_test(test_e2e_ctl_backup LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
   ARGS --gtest_filter=Ctl3.Backup*)
+
+# The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
+# the API's library).
+k7310_test(test_e2e_http_api LABEL e2e TIMEOUT 180
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_api_test.cpp
+  LIBS k7310_ctl_api)
