@@ -55,7 +55,8 @@ bool ToolQt(const std::string& base) {
   static const std::set<std::string> allowed = {
       "QCommandLineParser", "QCommandLineOption", "QJsonDocument", "QJsonObject", "QJsonArray", "QJsonValue",
       "QIODevice", "QUrl", "QUrlQuery", "QHttpServer", "QHttpServerRequest", "QHttpServerResponse",
-      "QHttpServerResponder", "QTcpServer", "QHostAddress", "QWebSocket", "QWebSocketServer", "QAbstractSocket"};
+      "QHttpServerResponder", "QAbstractHttpServer", "QTcpServer", "QTcpSocket", "QHostAddress", "QWebSocket",
+      "QWebSocketServer", "QAbstractSocket"};
   return BackendQt().count(base) || allowed.count(base);
 }
 
