@@ -1,7 +1,8 @@
 // The backend's soak: connect, wait for the first status reply, disconnect, a thousand times, then poll for a while,
 // against the simulated processor behind the simulated HID library (the unit answers within milliseconds, so the
 // cycles are paced by the program's own timers: the poll's 500 ms). Prints resident memory and open descriptors
-// after a warm-up and at the end of each phase: what grows with the cycles, and what the polling leaves behind.
+// after a warm-up and at the end of each phase: what grows with the cycles, and what the polling leaves behind. The
+// figures are printed as each phase ends.
 //   bench_soak [--cycles N] [--poll-minutes M]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,6 +41,13 @@ int Descriptors() {
     closedir(d);
   }
   return n - 1;  // the listing's own
+}
+
+// The simulator lives in this process and keeps every frame it took and every report it was written (for tests):
+// forgotten now and then, so that the figures are the program's own.
+void ForgetSimulatorLogs() {
+  k7310::sim::usb::ClearWrittenReports();
+  k7310::sim::usb::WithBus([](k7310::sim::Bus& bus) { bus.ClearLog(); });
 }
 
 template <typename Done>
@@ -90,6 +98,7 @@ int main(int argc, char** argv) {
     const bool polled = WaitFor([&] { return backend.State() == ConnectionState::Connected && statuses > before; },
                                 20000);
     backend.Disconnect(true);
+    ForgetSimulatorLogs();
     return polled;
   };
   constexpr int kWarmUp = 20;
@@ -112,6 +121,7 @@ int main(int argc, char** argv) {
   std::printf("cycles: %d connect/poll/disconnect cycles over USB in %.0f s; resident %ld KiB after %d, %ld KiB at "
               "the end (%+ld KiB); descriptors %d and %d\n",
               cycles, clock.elapsed() / 1000.0, rssWarm, kWarmUp, rssCycles, rssCycles - rssWarm, fdWarm, fdCycles);
+  std::fflush(stdout);
 
   // Polling: one connection, the status poll every 500 ms.
   if (backend.Connect() != VerbResult::Queued ||
@@ -120,12 +130,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int polls0 = statuses;
+  ForgetSimulatorLogs();
   const long rssPoll0 = ResidentKiB();
   const int fdPoll0 = Descriptors();
   for (int m = 1; m <= pollMinutes; ++m) {
     QEventLoop minute;
     QTimer::singleShot(60000, &minute, &QEventLoop::quit);
     minute.exec();
+    ForgetSimulatorLogs();
     if (backend.State() != ConnectionState::Connected) {
       std::fprintf(stderr, "bench_soak: the connection ended after %d minutes\n", m);
       return 1;
