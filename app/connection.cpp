@@ -168,7 +168,7 @@ void ConnectionController::LinkEnded(LinkEnd why, bool wasConnected) {
   if (why == LinkEnd::NoAnswer || why == LinkEnd::DeviceRemoved)
     warning_.ShowCentredOn(&form_);
   else
-    dialogs_.Message(Ui(Texts().NoPort));
+    dialogs_.Message(Ui(Texts().PortGone));
 }
 
 void ConnectionController::Timer6Timer() {

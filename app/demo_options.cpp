@@ -315,22 +315,7 @@ CommandLine ParseCommandLine(const QStringList& given) {
 }
 
 QString UsageText(const QString& program) {
-  return QStringLiteral(
-             "Usage: %1 [OPTION]... [SERIAL-DEVICE]...\n"
-             "The control program of the K_7310 loudspeaker processor.\n"
-             "Every SERIAL-DEVICE (for example a simulator's pseudo-terminal) joins the port list.\n"
-             "\n"
-             "  --connect             connect by itself once the start-up sweep has ended\n"
-             "  --id N                the device ID (1..255) to pick before connecting\n"
-             "  --eq-demo             shape the High output's EQ and open its panel\n"
-             "  --recall-demo         load the group chosen in the group list (answering its question)\n"
-             "  --broadcast-demo      connect in broadcast mode (answering its questions): the initial-data box\n"
-             "  --screenshot PATH     save a picture of the window (PNG), connected with --connect\n"
-             "  --quit-after MS       end after MS milliseconds\n"
-             "  --report-first-paint  print the time of the first paint\n"
-             "  --version             print the version and exit\n"
-             "  --help                print this help and exit\n")
-      .arg(program);
+  return QString::fromUtf8(Texts().CommandLineHelp.c_str()).arg(program);
 }
 
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device) {

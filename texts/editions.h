@@ -7,5 +7,6 @@
 namespace k7310 {
 
 const UiTexts& EnglishTexts();
+const UiTexts& ChineseTexts();
 
 }  // namespace k7310

@@ -14,6 +14,9 @@ std::vector<TextEntry> TextEntries(const UiTexts& t) {
 #define K7310_TEXTS_ENTRY(name, count) list(#name, t.name, -1);
 #define K7310_TITLES_ENTRY(name, absent) list(#name, t.name, absent);
   K7310_UI_TEXTS(K7310_TEXT_ENTRY, K7310_TEXTS_ENTRY, K7310_TITLES_ENTRY)
+  // An edition without the "About BTL" item has no text for it.
+  for (TextEntry& e : out)
+    if (e.key == "BTL1") e.mayBeEmpty = !t.HasBtl1;
 #undef K7310_TEXT_ENTRY
 #undef K7310_TEXTS_ENTRY
 #undef K7310_TITLES_ENTRY

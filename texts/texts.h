@@ -99,7 +99,8 @@
   TITLES(LimiterTitle, 3)                                                                                            \
   TITLES(DelayTitle, -1)                                                                                             \
   TITLES(GainTitle, 3)                                                                                               \
-  TEXT(PanelTitleDesign)  /* "Output 1" (RzLabel2, RzLabel4, RzLabel5, RzLabel18) */                                 \
+  TEXT(PanelTitleDesign)  /* "Output 1" (RzLabel2, RzLabel4, RzLabel5) */                                            \
+  TEXT(RzLabel18)         /* "Output 1", the EQ box's title */                                                       \
   TEXT(RzLabel19)         /* "Output 1--EQ" */                                                                       \
                                                                                                                      \
   /* EQ box. */                                                                                                      \
@@ -143,7 +144,8 @@
   TEXT(RzLabel22) TEXT(RzLabel26) TEXT(RzLabel23) TEXT(RzEdit3) TEXT(Button10) TEXT(RzLabel27) TEXT(Button11)        \
                                                                                                                      \
   /* Messages. */                                                                                                    \
-  TEXT(NoPort)                    /* "No port." */                                                                   \
+  TEXT(NoPort)                    /* "No port.": no port opens at connect */                                         \
+  TEXT(PortGone)                  /* "No port.": the open port went away */                                          \
   TEXT(PleaseDisconnect)          /* broadcast switch while linked */                                                \
   TEXT(BadDeviceId)               /* "Please input 1~255 number." */                                                 \
   TEXT(BtlQuestion)               /* "Want to set BTL mode?" */                                                      \
@@ -174,6 +176,8 @@
   /* Opened for another reason: held by another program, gone under the open, anything else. %1 is its device */     \
   /* path; %2 the system's text and, in brackets, the error number. */                                               \
   TEXT(UsbOpenBusy) TEXT(UsbOpenGone) TEXT(UsbOpenFailed)                                                            \
+  /* The controller's --help; %1 is the program's name. */                                                           \
+  TEXT(CommandLineHelp)                                                                                              \
                                                                                                                      \
   /* The code page of the group names on the wire, as QStringDecoder names it (kit/group_name_text.h). */            \
   TEXT(GroupNameCodePage)

@@ -100,6 +100,7 @@ UiTexts MakeEnglish() {
   t.DelayTitle = {"High--Delay", "Mid--Delay", "Low--Delay", "Mian--Delay"};
   t.GainTitle = {"High--Gain", "Mid--Gain", "Low--Gain", ""};
   t.PanelTitleDesign = "Output 1";
+  t.RzLabel18 = "Output 1";
   t.RzLabel19 = "Output 1--EQ";
 
   t.RzLabel89 = "  Frequency ";
@@ -151,6 +152,7 @@ UiTexts MakeEnglish() {
   t.Button11 = "From the computer into a group as the initial data";
 
   t.NoPort = "No port.";
+  t.PortGone = "No port.";
   t.PleaseDisconnect = "Please disconnect.";
   t.BadDeviceId = "Please input 1~255 number.";
   t.BtlQuestion = "Want to set BTL mode?";
@@ -194,6 +196,22 @@ UiTexts MakeEnglish() {
   t.UsbOpenFailed =
       "The K_7310 is plugged in on USB, but it could not be opened (%1: %2).\n\n"
       "Plug the unit in again; if this message comes back, try another USB port.";
+
+  t.CommandLineHelp =
+      "Usage: %1 [OPTION]... [SERIAL-DEVICE]...\n"
+      "The control program of the K_7310 loudspeaker processor.\n"
+      "Every SERIAL-DEVICE (for example a simulator's pseudo-terminal) joins the port list.\n"
+      "\n"
+      "  --connect             connect by itself once the start-up sweep has ended\n"
+      "  --id N                the device ID (1..255) to pick before connecting\n"
+      "  --eq-demo             shape the High output's EQ and open its panel\n"
+      "  --recall-demo         load the group chosen in the group list (answering its question)\n"
+      "  --broadcast-demo      connect in broadcast mode (answering its questions): the initial-data box\n"
+      "  --screenshot PATH     save a picture of the window (PNG), connected with --connect\n"
+      "  --quit-after MS       end after MS milliseconds\n"
+      "  --report-first-paint  print the time of the first paint\n"
+      "  --version             print the version and exit\n"
+      "  --help                print this help and exit\n";
 
   // Group names are 8-bit text in the Western code page of the English edition's systems.
   t.GroupNameCodePage = "windows-1252";

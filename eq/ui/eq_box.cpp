@@ -56,7 +56,7 @@ EqBox::EqBox(QWidget* parent) : QGroupBox(parent) {
 
   // Crossover controls, left.
   RzGroupBox35 = Place<QGroupBox>(this, "RzGroupBox35", 3, 3, 246, 186);
-  RzLabel18 = PlaceLabel(RzGroupBox35, "RzLabel18", 6, 4, t.PanelTitleDesign, 150);
+  RzLabel18 = PlaceLabel(RzGroupBox35, "RzLabel18", 6, 4, t.RzLabel18, 150);
   RzLabel95 = PlaceLabel(RzGroupBox35, "RzLabel95", 10, 44, t.RzLabel95);
   RzEdit205 = Place<QLineEdit>(RzGroupBox35, "RzEdit205", 44, 40, 60, 21);
   RzEdit205->setText(QStringLiteral("19.7"));

@@ -30,6 +30,7 @@ const struct {
   const UiTexts& (*table)();
 } kEditions[] = {
     {"English", EnglishTexts},
+    {"Chinese", ChineseTexts},
 };
 
 TEST(Texts, EveryEditionFillsEveryKey) {
