@@ -322,8 +322,8 @@ void CheckElided(std::vector<Overflow>& out, const QString& where, const QString
   const qsizetype cut = shown.indexOf(QChar(0x2026));
   if (cut > 0 && whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)) && cut + 1 < shown.size())
     return;
-  out.push_back({where + QStringLiteral(" neither whole nor elided in the middle: \"") + whole + QLatin1Char('"'), shown,
-                 0, room});
+  const QString what = where + QStringLiteral(" neither whole nor elided in the middle: \"") + whole + QLatin1Char('"');
+  out.push_back({what, shown, 0, room});
 }
 
 class EditionLooksTest : public LooksTest, public ::testing::WithParamInterface<Edition> {};
