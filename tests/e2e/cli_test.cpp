@@ -50,7 +50,8 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   } bad[] = {{{QStringLiteral("--bogus")}, "unknown option \"--bogus\""},
              {{QStringLiteral("--ids"), QStringLiteral("0")}, "unknown option \"--ids\""},
              {{QStringLiteral("--id"), QStringLiteral("0")}, "--id takes a device ID 1..255"},
-             {{QStringLiteral("--quit-after")}, "--quit-after needs a value"}};
+             {{QStringLiteral("--quit-after")}, "--quit-after needs a value"},
+             {{QStringLiteral("--press")}, "--press needs a value"}};
   for (const auto& b : bad) {
     const Outcome r = Controller(b.args);
     EXPECT_EQ(r.code, 2) << b.args.join(' ').toStdString();
