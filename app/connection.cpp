@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/form_disconnected.h"
 #include "kit/dialogs.h"
+#include "kit/elided_text.h"
 #include "kit/ui_text.h"
 #include "link/device_backend.h"
 #include "protocol/frame.h"
@@ -14,7 +15,8 @@
 namespace k7310 {
 namespace {
 
-// The open port list shows every port by its full path; the closed list shows the short name that fits.
+// The open port list shows every port by its full path; the closed list shows the short name, elided when it is
+// wider than the list.
 class FullPathDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -76,7 +78,7 @@ void ConnectionController::ShowPortList() {
   list->clear();
   int widest = 0;
   for (const QString& path : ports.Paths()) {
-    list->addItem(PortList::ShortName(path));
+    list->addItem(FitComboText(*list, PortList::ShortName(path)));
     list->setItemData(list->count() - 1, path, Qt::ToolTipRole);
     widest = std::max(widest, list->fontMetrics().horizontalAdvance(path));
   }

@@ -75,7 +75,9 @@ class DemoDriver : public QObject {
       Step();
       inStep_ = false;
     });
-    if (options_.connect || !options_.screenshot.isEmpty() || options_.eqDemo || Answers()) step_.start();
+    if (options_.connect || !options_.screenshot.isEmpty() || options_.eqDemo || !options_.press.isEmpty() ||
+        Answers())
+      step_.start();
     // The demos that press buttons with a question answer it (and the messages) as a user would.
     answer_.setInterval(kStepMs);
     QObject::connect(&answer_, &QTimer::timeout, this, [] {
@@ -105,7 +107,7 @@ class DemoDriver : public QObject {
     return Connected() && device_.Timer(TimerId::Timer1).Enabled() && StatusShown() &&
            form_.GroupBox2->RzGroupBox4->RzComboBox10->count() > 0;
   }
-  bool Answers() const { return options_.recallDemo || options_.broadcastDemo; }
+  bool Answers() const { return options_.recallDemo || options_.broadcastDemo || !options_.press.isEmpty(); }
 
   void Step() {
     if (options_.connect && !clicked_ && SweepEnded()) PressConnect();
@@ -143,6 +145,10 @@ class DemoDriver : public QObject {
       form_.GroupBox2->RzGroupBox4->RzButton9->click();
       return;  // the picture one step later, while the progress box is up
     }
+    if (!options_.press.isEmpty() && !pressed_) {
+      Press();
+      return;  // the picture one step later, once what the buttons opened has been painted
+    }
     if (!options_.screenshot.isEmpty() && !shot_) Shoot();
     if (shot_ || options_.screenshot.isEmpty()) step_.stop();
   }
@@ -152,6 +158,20 @@ class DemoDriver : public QObject {
     shaped_ = true;
     ShapeEqDemo(device_);
     form_.GroupBox1->RzButton41->click();
+  }
+
+  // The buttons named on the command line, in their order, as a user would click them.
+  void Press() {
+    pressed_ = true;
+    for (const QString& name : options_.press) {
+      auto* button = form_.findChild<QAbstractButton*>(name);
+      if (!button || !button->isVisible() || !button->isEnabled()) {
+        std::fprintf(stderr, "demo: no button %s to press\n", qPrintable(name));
+        failed_ = true;
+        continue;
+      }
+      button->click();
+    }
   }
 
   void PressConnect() {
@@ -183,6 +203,7 @@ class DemoDriver : public QObject {
     }
     std::printf("screenshot: %s\n", qPrintable(options_.screenshot));
     std::fflush(stdout);
+    if (options_.quitAfterScreenshot) QTimer::singleShot(0, this, [this] { Quit(); });
   }
 
   void Quit() {
@@ -213,6 +234,7 @@ class DemoDriver : public QObject {
   bool clicked_ = false;
   bool shot_ = false;
   bool shaped_ = false;
+  bool pressed_ = false;
   bool failed_ = false;
   int repliesWhilePolling_ = 0;
   int elapsed_ = 0;
@@ -234,7 +256,7 @@ bool TakeDemoOptions(QStringList& args, DemoOptions& options, QString& error) {
       inlineValue = true;
     }
     const bool takesValue = name == QLatin1String("--id") || name == QLatin1String("--screenshot") ||
-                            name == QLatin1String("--quit-after");
+                            name == QLatin1String("--quit-after") || name == QLatin1String("--press");
     if (name == QLatin1String("--connect") && !inlineValue) {
       options.connect = true;
       continue;
@@ -249,6 +271,10 @@ bool TakeDemoOptions(QStringList& args, DemoOptions& options, QString& error) {
     }
     if (name == QLatin1String("--broadcast-demo") && !inlineValue) {
       options.broadcastDemo = true;
+      continue;
+    }
+    if (name == QLatin1String("--quit-after-screenshot") && !inlineValue) {
+      options.quitAfterScreenshot = true;
       continue;
     }
     if (name == QLatin1String("--report-first-paint") && !inlineValue) {
@@ -273,6 +299,13 @@ bool TakeDemoOptions(QStringList& args, DemoOptions& options, QString& error) {
     if (name == QLatin1String("--quit-after") && !TakeInt(value, 0, 24 * 3600 * 1000, options.quitAfterMs)) {
       error = QLatin1String("--quit-after takes milliseconds, not \"") + value + QLatin1Char('"');
       return false;
+    }
+    if (name == QLatin1String("--press")) {
+      if (value.isEmpty()) {
+        error = QLatin1String("--press needs a button's name");
+        return false;
+      }
+      options.press << value;
     }
     if (name == QLatin1String("--screenshot")) {
       if (value.isEmpty()) {
@@ -321,7 +354,7 @@ QString UsageText(const QString& program) {
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device) {
   if (options.reportFirstPaint) new FirstPaintReporter(&form);
   if (options.connect || !options.screenshot.isEmpty() || options.quitAfterMs >= 0 || options.eqDemo ||
-      options.recallDemo || options.broadcastDemo)
+      options.recallDemo || options.broadcastDemo || !options.press.isEmpty())
     new DemoDriver(options, form, device);
 }
 

@@ -1,6 +1,6 @@
 // Command-line options for demonstrations and measurements: connect by themselves once the start-up sweep has
-// ended, shape an EQ and open its panel, save a picture of the window, report the first paint, end after a while. They are taken off the
-// argument list before the rest of it is read as extra port paths.
+// ended, shape an EQ and open its panel, press buttons, save a picture of the window, report the first paint, end
+// after a while. They are taken off the argument list before the rest of it is read as extra port paths.
 #pragma once
 
 #include <QCoreApplication>
@@ -28,6 +28,8 @@ struct DemoOptions {
   bool eqDemo = false;        // --eq-demo: shape the High output's EQ and open its panel (before a screenshot)
   bool recallDemo = false;    // --recall-demo: load the group chosen in the list (answering Yes), picture meanwhile
   bool broadcastDemo = false;  // --broadcast-demo: broadcast mode on before connecting; the initial-data box
+  QStringList press;          // --press NAME (repeatable): buttons of the window pressed by their designer names
+  bool quitAfterScreenshot = false;  // --quit-after-screenshot: end once the picture is saved
 };
 
 // Takes the demo options (both "--opt VALUE" and "--opt=VALUE") out of args and leaves everything else in place.

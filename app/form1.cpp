@@ -79,10 +79,11 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   StatusBar1 = statusBar();
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
-  StatusPanel0 = new QLabel(Ui(t.StatusDesign), StatusBar1);
+  // The only panel of a status bar reaches to the bar's right end, whatever width it was given; a port's path that
+  // is wider still is elided in the middle.
+  StatusPanel0 = new ElidedLabel(Ui(t.StatusDesign), StatusBar1);
   StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-  StatusPanel0->setFixedWidth(200);
-  StatusBar1->addWidget(StatusPanel0);
+  StatusBar1->addWidget(StatusPanel0, 1);
 
   BuildMenus();
   regions = {GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox12, GroupBox2->RzGroupBox4, RzGroupBox1,

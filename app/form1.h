@@ -13,6 +13,7 @@
 
 #include <array>
 
+#include "kit/elided_text.h"
 #include "kit/panel_frame.h"
 #include "kit/history_list.h"
 #include "kit/regions.h"
@@ -77,7 +78,7 @@ class TForm1 : public QMainWindow {
   QLabel* lbl_usbhid;
 
   QStatusBar* StatusBar1;
-  QLabel* StatusPanel0;  // the first (and only) panel, 200 wide
+  ElidedLabel* StatusPanel0;  // the first (and only) panel, as wide as the bar
 
   // Menus. A menu's QAction is its entry in the menu bar (hide or disable it to hide or disable the menu).
   QAction* N112;  // "File"

@@ -5,6 +5,7 @@
 
 #include "app/controller_app.h"
 #include "app/demo_options.h"
+#include "app/display_check.h"
 #include "app/form1.h"
 #include "app/form4.h"
 #include "app/form_disconnected.h"
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Without a display Qt would abort; the program says what it needs and ends with exit code 1.
+  k7310::DisplayCheck displayCheck(program);
   QApplication app(argc, argv);
+  displayCheck.Passed();
   QApplication::setApplicationName(QString::fromUtf8(k7310::Texts().MainCaption.c_str()));
 
   // Message boxes have no parent window: the dialogs exist before the window they serve.

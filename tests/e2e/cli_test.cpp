@@ -1,4 +1,5 @@
-// The controller's command line: --help and --version need no display, an unknown option is an error.
+// The controller's command line: --help and --version need no display, an unknown option is an error, and without a
+// display the program says what it needs.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -49,11 +50,41 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   } bad[] = {{{QStringLiteral("--bogus")}, "unknown option \"--bogus\""},
              {{QStringLiteral("--ids"), QStringLiteral("0")}, "unknown option \"--ids\""},
              {{QStringLiteral("--id"), QStringLiteral("0")}, "--id takes a device ID 1..255"},
-             {{QStringLiteral("--quit-after")}, "--quit-after needs a value"}};
+             {{QStringLiteral("--quit-after")}, "--quit-after needs a value"},
+             {{QStringLiteral("--press")}, "--press needs a value"}};
   for (const auto& b : bad) {
     const Outcome r = Controller(b.args);
     EXPECT_EQ(r.code, 2) << b.args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(b.says))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+}
+
+// Without a window system the program says so in one line and ends with exit code 1 (Qt alone aborts: 134). A
+// platform that cannot be started ends the same way. (Offscreen it runs: the USB case below.)
+TEST(CommandLine, WithoutADisplayItSaysWhatItNeedsInOneLine) {
+  int argc = 1;
+  char name[] = "test_cli";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* says;
+  } cases[] = {
+      {nullptr, nullptr, "DISPLAY is not set"},
+      {"DISPLAY", ":97", "the display \":97\" could not be reached"},
+      {"QT_QPA_PLATFORM", "no-such-platform", "the platform \"no-such-platform\" could not be started"},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment env;
+    if (c.variable) env.insert(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
+    // Qt's own warnings about a missing runtime folder are held back as well.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    const Outcome r = Controller({}, env);
+    EXPECT_EQ(r.code, 1) << c.says << ": " << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("controller_en: needs a display, and %1 (or run it with QT_QPA_PLATFORM=offscreen)\n")
+                         .arg(QString::fromUtf8(c.says)));
     EXPECT_TRUE(r.out.isEmpty());
   }
 }

@@ -23,7 +23,7 @@ k7310_test(test_block_view LABEL unit TIMEOUT 60
   LIBS k7310_window)
 k7310_test(test_window_looks LABEL unit TIMEOUT 60
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_looks_test.cpp
-  LIBS k7310_window)
+  LIBS k7310_window k7310_texts_zh_table)
 # The band table and the crossover controls on the offscreen window; frames queue without a link.
 k7310_test(test_eq_editor LABEL unit TIMEOUT 60
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_editor_test.cpp

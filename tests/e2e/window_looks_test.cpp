@@ -1,5 +1,6 @@
-// How the main window looks: every text fits its control in every panel, the strip's icons match, and the client
-// area stays where it is when the menus come back after the start-up sweep.
+// How the main window looks: every text fits its control in every panel, the status bar and the port list show a
+// port's name whole or elided (never cut off) in every edition, the strip's icons match, and the client area stays
+// where it is when the menus come back after the start-up sweep.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,10 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "app/controller_app.h"
 #include "app/form1.h"
+#include "app/form_disconnected.h"
+#include "kit/elided_text.h"
 #include "kit/ui_text.h"
 #include "app/device_view.h"
 #include "tests/e2e/scripted_dialogs.h"
+#include "texts/editions.h"
 #include "texts/texts.h"
 
 namespace k7310 {
@@ -114,23 +119,25 @@ void CheckText(std::vector<Overflow>& out, const QWidget* w, const QString& wher
   if (need > room) out.push_back({where, text, need, room});
 }
 
-// The port lists show whatever the machine's device paths are; their contents are not the window's texts.
-bool IsPortList(const QWidget* w) {
-  static const QStringList names = {QStringLiteral("RzComboBox1"), QStringLiteral("RzComboBox7"),
-                                    QStringLiteral("RzComboBox8")};
+// The hidden port lists only hold fresh lists for comparison; the shown one (RzComboBox1) is checked as any list.
+bool IsHiddenPortList(const QWidget* w) {
+  static const QStringList names = {QStringLiteral("RzComboBox7"), QStringLiteral("RzComboBox8")};
   return names.contains(w->objectName());
 }
 
 void CheckWidget(std::vector<Overflow>& out, const QWidget* w) {
   const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-  if (const auto* l = qobject_cast<const QLabel*>(w)) {
+  // It keeps its whole text and shows what fits.
+  if (const auto* e = dynamic_cast<const ElidedLabel*>(w)) {
+    CheckText(out, w, name, e->ShownText(), LabelRoom(e));
+  } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
     if (l->pixmap().isNull()) CheckText(out, w, name, l->text(), LabelRoom(l));
   } else if (const auto* b = qobject_cast<const QPushButton*>(w)) {
     CheckText(out, w, name, b->text(), PushButtonRoom(b));
   } else if (const auto* t = qobject_cast<const QToolButton*>(w)) {
     if (t->arrowType() == Qt::NoArrow) CheckText(out, w, name, t->text(), ToolButtonRoom(t));
   } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
-    if (IsPortList(w)) return;
+    if (IsHiddenPortList(w)) return;
     for (int i = 0; i < c->count(); ++i) {
       CheckText(out, w, name + QStringLiteral(" item %1").arg(i), c->itemText(i), ComboRoom(c));
     }
@@ -273,8 +280,6 @@ TEST_F(LooksTest, RunTimeTextsFitAtTheirWidest) {
       {tools->RzLabel29, TemperatureReadout(30)},
       {form->GroupBox2->RzGroupBox4->RzLabel14, LastLoadedGroupText(20)},
       {form->GroupBox2->RzGroupBox4->RzLabel14, LastLoadedGroupText(4)},
-      {form->StatusPanel0, Ui(t.StatusConnected + "/dev/ttyUSB0")},
-      {form->StatusPanel0, Ui(t.StatusDisconnected)},
       {form->GroupBox1->Label1, QStringLiteral("-60.0 dB")},
       {form->RzGroupBox2->RzLabel6, Ui(t.SearchResultNone)},
   };
@@ -287,6 +292,90 @@ TEST_F(LooksTest, RunTimeTextsFitAtTheirWidest) {
   }
   EXPECT_TRUE(found.empty()) << Describe(found);
 }
+
+// Every edition's text table. The status bar and the port list are the same controls in every edition; what differs
+// is the text around a port's name. A new edition is one row here (its table library linked in window.cmake).
+struct Edition {
+  const char* name;
+  const UiTexts& (*table)();
+};
+const Edition kEditions[] = {
+    {"English", EnglishTexts},
+    {"Chinese", ChineseTexts},
+};
+
+// Ports as a machine names them: short, the demo's link in a private folder, a serial adapter by its id, one far
+// longer than the window, and names wider than the narrow list.
+const char* const kPortPaths[] = {
+    "/dev/ttyUSB0",
+    "/dev/pts/12",
+    "/tmp/k7310-demo.dr6Rzw/k7310",
+    "/tmp/k7310-link",
+    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3Q1-if00-port0",
+    "/run/user/1000/k7310/a-folder-of-a-folder-of-a-folder/yet-another-folder-of-folders/and-one-more-below-it/"
+    "the-last-folder-before-the-port-of-a-unit-in-the-rack/k7310",
+};
+
+// A text shown in place of a longer one keeps the start and the end around an ellipsis.
+void CheckElided(std::vector<Overflow>& out, const QString& where, const QString& whole, const QString& shown,
+                 int room) {
+  if (shown == whole) return;
+  const qsizetype cut = shown.indexOf(QChar(0x2026));
+  if (cut > 0 && whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)) && cut + 1 < shown.size())
+    return;
+  const QString what = where + QStringLiteral(" neither whole nor elided in the middle: \"") + whole + QLatin1Char('"');
+  out.push_back({what, shown, 0, room});
+}
+
+class EditionLooksTest : public LooksTest, public ::testing::WithParamInterface<Edition> {};
+
+TEST_P(EditionLooksTest, TheStatusBarShowsAPortsPathWholeOrElided) {
+  Ready();
+  const UiTexts& t = GetParam().table();
+  ElidedLabel* panel = form->StatusPanel0;
+  std::vector<Overflow> found;
+  std::vector<QString> texts = {Ui(t.StatusDesign), Ui(t.StatusDisconnected)};
+  for (const char* path : kPortPaths) texts.push_back(Ui(t.StatusConnected) + QString::fromUtf8(path));
+  for (const QString& text : texts) {
+    panel->setText(text);
+    CheckWidget(found, panel);
+    CheckElided(found, QStringLiteral("StatusPanel0"), text, panel->ShownText(), LabelRoom(panel));
+  }
+  EXPECT_TRUE(found.empty()) << Describe(found);
+  // The path of a port in a private folder (the demo's) is shown whole: the only panel spans the bar.
+  panel->setText(Ui(t.StatusConnected) + QString::fromUtf8(kPortPaths[2]));
+  EXPECT_EQ(panel->ShownText(), panel->text());
+  EXPECT_GE(panel->width(), form->width() * 9 / 10);
+}
+
+// The port list shows no text of an edition, in a font of its own: one look serves every edition.
+TEST_F(LooksTest, ThePortListShowsEachNameWholeOrElided) {
+  Ready();
+  QStringList paths;
+  for (const char* path : kPortPaths) paths << QString::fromUtf8(path);
+  // The program's own port list, filled from these paths; nothing is opened.
+  TForm_Disconnected warning(form.get());
+  ControllerApp app(*form, warning, dialogs);
+  app.backend.SetPortSource([paths] { return paths; });
+  app.backend.Start();
+  app.connection.Start();
+  QComboBox* list = form->GroupBox2->RzComboBox1;
+  ASSERT_EQ(list->count(), paths.size());
+  std::vector<Overflow> found;
+  CheckWidget(found, list);
+  for (int i = 0; i < list->count(); ++i) {
+    const QString path = list->itemData(i, Qt::ToolTipRole).toString();
+    EXPECT_EQ(path, app.backend.Ports().Paths()[i]);  // the open list and the tooltip show it whole
+    CheckElided(found, QStringLiteral("RzComboBox1 item %1").arg(i), PortList::ShortName(path), list->itemText(i),
+                ComboRoom(list));
+  }
+  EXPECT_TRUE(found.empty()) << Describe(found);
+  // The names that fit are shown as they are.
+  EXPECT_EQ(list->itemText(static_cast<int>(paths.indexOf(QStringLiteral("/dev/ttyUSB0")))), QStringLiteral("ttyUSB0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, EditionLooksTest, ::testing::ValuesIn(kEditions),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
 // The part of a rendered widget that differs from its corner pixel.
 QRect DrawnExtent(QWidget* w) {

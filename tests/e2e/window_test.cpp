@@ -181,7 +181,8 @@ TEST_F(WindowTest, DesignTextsAndLists) {
   EXPECT_EQ(form->RzGroupBox7->RzComboBox2->itemText(19), QStringLiteral("0dBu"));
   EXPECT_TRUE(form->RzGroupBox2->Memo1->isReadOnly());
   EXPECT_EQ(form->GroupBox2->RzGroupBox4->RzEdit1->maxLength(), 19);
-  EXPECT_EQ(form->StatusPanel0->width(), 200);
+  // The only panel (design width 200) reaches to the bar's right end, as the last panel of a status bar does.
+  EXPECT_GE(form->StatusPanel0->geometry().right(), form->StatusBar1->width() - 10);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(form->ComItems[i]->text(), QStringLiteral("  COM%1").arg(i + 1));
     EXPECT_FALSE(form->ComItems[i]->isVisible());
