@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "kit/dialogs.h"
+#include "kit/edition_fonts.h"
 #include "kit/pictures.h"
 #include "kit/ui_text.h"
 #include "texts/texts.h"
@@ -14,8 +15,10 @@
 namespace k7310 {
 namespace {
 
-// The window font must be set before the first control is made: labels take their size from it.
+// The window font must be set before the first control is made: labels take their size from it; the edition's
+// fonts before any font is resolved.
 QWidget* MakeClient(QMainWindow* window) {
+  InstallEditionFonts();
   window->setFont(TForm1::WindowFont());
   auto* client = new QWidget(window);
   client->setObjectName(QStringLiteral("Client"));

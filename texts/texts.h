@@ -216,6 +216,9 @@ struct EditionTraits {
   // Where the last-group label stands in the group box.
   int LastGroupX = 43;
   int LastGroupY = 65;
+  // The face the edition's own script comes from (as the font system names it; empty: the faces the window asks
+  // for have every character the edition shows).
+  std::string ScriptFont;
 };
 
 struct UiTexts {

@@ -20,6 +20,8 @@ UiTexts MakeChinese() {
   e.SaveRowDrop = 6;
   e.LastGroupX = 44;
   e.LastGroupY = 60;
+  // fonts-wqy-microhei: a hei (sans-serif) face of about 5 MB whose ideographs fit the 11-pixel layout.
+  e.ScriptFont = "WenQuanYi Micro Hei";
 
   t.MainCaption = "K_7310 V1.2.3_H";
   t.VersionMessage = "API for Version K_7310 V1.2.3H";
