@@ -103,6 +103,7 @@ void ConnectionController::Button3Click() {
 void ConnectionController::Connect() {
   TForm1& f = form_;
   const UiTexts& T = Texts();
+  if (T.Traits.HidesBtlBoxAtConnect) f.rzgrpbx_btl->hide();
   // A new attempt closes the warning of the last one.
   if (warning_.isVisible()) warning_.close();
   // Close the open panel; the backend forgets unfinished actions.

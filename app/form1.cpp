@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "kit/dialogs.h"
+#include "kit/edition_fonts.h"
 #include "kit/pictures.h"
 #include "kit/ui_text.h"
 #include "texts/texts.h"
@@ -14,8 +15,10 @@
 namespace k7310 {
 namespace {
 
-// The window font must be set before the first control is made: labels take their size from it.
+// The window font must be set before the first control is made: labels take their size from it; the edition's
+// fonts before any font is resolved.
 QWidget* MakeClient(QMainWindow* window) {
+  InstallEditionFonts();
   window->setFont(TForm1::WindowFont());
   auto* client = new QWidget(window);
   client->setObjectName(QStringLiteral("Client"));
@@ -86,9 +89,12 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   StatusBar1->addWidget(StatusPanel0, 1);
 
   BuildMenus();
+  const QMenuBar* bar = menuBar();
   regions = {GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox12, GroupBox2->RzGroupBox4, RzGroupBox1,
              N1, N112, N6};
   BuildPanelTable();
+  // The window as designed; the start-up gives it its fixed size.
+  resize(kWidth, bar->minimumHeight() + t.Traits.DesignClientHeight);
   StartUp();
 }
 
@@ -197,8 +203,9 @@ void TForm1::BuildMenus() {
   QMenu* help = AddMenu(bar, "N6", t.N6);
   N6 = help->menuAction();
   N9 = AddItem(help, "N9", t.N9);
-  BTL1 = AddItem(help, "BTL1", t.BTL1);
-  BTL1->setVisible(false);
+  // An edition without "About BTL" has no such item; where it is, it is hidden.
+  BTL1 = t.Traits.HasBtl1 ? AddItem(help, "BTL1", t.BTL1) : nullptr;
+  if (BTL1) BTL1->setVisible(false);
 
   for (QAction* hidden : {N1, N5, N15, N11}) hidden->setVisible(false);
   // With File and Help hidden (during the start-up sweep) the bar would have no height, and the client area would

@@ -85,7 +85,7 @@ class TForm1 : public QMainWindow {
   QAction* N10;   // "Exit"
   QAction* N6;    // "Help"
   QAction* N9;    // "Version"
-  QAction* BTL1;  // "About BTL", hidden
+  QAction* BTL1;  // "About BTL", hidden; null in an edition without it
   // Menus that are never visible.
   QAction* N1;
   QAction* N2;

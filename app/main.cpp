@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   k7310::TForm_Disconnected formDisconnected(&form1);
   form4.hide();
   formDisconnected.hide();
-  QObject::connect(form1.BTL1, &QAction::triggered, &form4, [&form4] { form4.exec(); });
+  if (form1.BTL1) QObject::connect(form1.BTL1, &QAction::triggered, &form4, [&form4] { form4.exec(); });
 
   k7310::ControllerApp controller(form1, formDisconnected, dialogs, line.ports);
   controller.Start();

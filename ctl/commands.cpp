@@ -17,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unistd.h>
 
 #include "ctl/arguments.h"
@@ -31,6 +32,7 @@
 #include "link/usb_link.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_files.h"
+#include "presets/backend/group_name_text.h"
 #include "presets/backend/group_verify.h"
 #include "presets/group_file.h"
 
@@ -104,12 +106,6 @@ QString GeneralUsage() {
   return s;
 }
 
-QString Name(const GroupNameBytes& bytes) {
-  int n = 0;
-  while (n < kGroupNameSize && bytes[static_cast<std::size_t>(n)] != 0) ++n;
-  return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), n).trimmed();
-}
-
 struct Options {
   QString port;
   bool usb = false;
@@ -118,6 +114,7 @@ struct Options {
   int timeoutMs = kDefaultTimeoutMs;
   bool verify = true;
   QString listen;  // serve: the address to listen on
+  std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
   QStringList args;
 };
 
@@ -318,6 +315,8 @@ class Tool : public QObject {
 
   DeviceBackend& Backend() { return backend_; }
   const Options& Opt() const { return o_; }
+  // A group name as text, in the code page of --code-page.
+  QString NameText(const GroupNameBytes& bytes) const { return DecodeGroupName(bytes, o_.codePage).trimmed(); }
   const Output& Out() const { return out_; }
   int Statuses() const { return statuses_; }
   int SettingsReplies() const { return settings_; }
@@ -424,7 +423,7 @@ int Status(Tool& t) {
     t.Out().Message(QStringLiteral("unit %1 does not answer").arg(t.Opt().id));
     return kExitNoAnswer;
   }
-  const QJsonObject s = UnitSnapshot(t.Backend(), readings);
+  const QJsonObject s = UnitSnapshot(t.Backend(), readings, t.Opt().codePage);
   t.Out().Result(s, HumanStatus(s));
   return kExitDone;
 }
@@ -438,7 +437,7 @@ int Watch(Tool& t) {
   tick.setInterval(1000);
   QObject::connect(&tick, &QTimer::timeout, &t, [&] {
     if (!readings.Last().has_value()) return;
-    QJsonObject s = UnitSnapshot(t.Backend(), readings);
+    QJsonObject s = UnitSnapshot(t.Backend(), readings, t.Opt().codePage);
     lines.Result(s, HumanStatus(s));
   });
   tick.start();
@@ -503,7 +502,7 @@ int Recall(Tool& t) {
   if (const int e = t.Connect(t.Opt().id)) return e;
   GroupRecall recall(t.Backend());
   if (const int e = t.Await(recall, recall.Begin(*item), QStringLiteral("recall"))) return e;
-  const QString name = Name(t.Backend().Session().GroupName[static_cast<std::size_t>(*item)]);
+  const QString name = t.NameText(t.Backend().Session().GroupName[static_cast<std::size_t>(*item)]);
   t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
                              {QStringLiteral("group"), GroupItemName(*item)},
                              {QStringLiteral("name"), name}},
@@ -520,8 +519,8 @@ int Store(Tool& t) {
   if (const int e = t.Connect(t.Opt().id)) return e;
   GroupStore store(t.Backend());
   const int acks = t.StoreAcks();
-  if (const int e = t.Await(store, store.Begin(*item, t.Opt().args[1].toLatin1().toStdString()),
-                            QStringLiteral("store")))
+  const std::string bytes = EncodeGroupName(t.Opt().args[1], {}, t.Opt().codePage);
+  if (const int e = t.Await(store, store.Begin(*item, bytes), QStringLiteral("store")))
     return e;
   if (!t.WaitFor([&] { return store.Acknowledged() || t.StoreAcks() > acks || t.LinkEndedSeen(); },
                  t.Opt().timeoutMs) ||
@@ -529,7 +528,9 @@ int Store(Tool& t) {
     t.Out().Message(QStringLiteral("unit %1 did not acknowledge the store").arg(t.Opt().id));
     return kExitNoAnswer;
   }
-  const QString name = QString::fromLatin1(store.Name());
+  const std::string& sent = store.Name();
+  const QString name = DecodeGroupName(std::span(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()),
+                                       t.Opt().codePage);
   t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
                              {QStringLiteral("group"), GroupItemName(*item)},
                              {QStringLiteral("name"), name}},
@@ -581,7 +582,7 @@ int Set(Tool& t) {
     return kExitNoAnswer;
   }
   UnitReadings none(t.Backend());
-  t.Out().Result(UnitSnapshot(t.Backend(), none),
+  t.Out().Result(UnitSnapshot(t.Backend(), none, t.Opt().codePage),
                  QStringLiteral("unit %1: set %2").arg(t.Opt().id).arg(t.Opt().args.join(QLatin1Char(' '))));
   return kExitDone;
 }
@@ -611,7 +612,7 @@ int Backup(Tool& t) {
         !WriteBlocks(t.Out(), dir.filePath(activeFile), std::span<const std::string>(&block, 1)))
       return kExitFailed;
     QJsonArray names;
-    for (const GroupNameBytes& n : t.Backend().Session().GroupName) names.append(Name(n));
+    for (const GroupNameBytes& n : t.Backend().Session().GroupName) names.append(t.NameText(n));
     units.append(QJsonObject{{QStringLiteral("id"), id},
                              {QStringLiteral("port"), port},
                              {QStringLiteral("allGroupsFile"), allFile},
@@ -711,6 +712,7 @@ int Serve(Tool& t) {
   if (const int e = t.Connect(t.Opt().id)) return e;
   const auto where = ParseListenAddress(t.Opt().listen);
   HttpApi api(t.Backend(), readings);
+  api.SetCodePage(t.Opt().codePage);
   if (!where || !api.Listen(where->first, where->second)) {
     t.Out().Message(QStringLiteral("cannot listen on %1: %2").arg(t.Opt().listen, api.ErrorText()));
     return kExitFailed;
@@ -770,6 +772,11 @@ int RunCommandLine(const QStringList& args) {
   const QCommandLineOption listen(QStringLiteral("listen"),
                                   QStringLiteral("serve: the address and port to listen on (default 127.0.0.1:7310)."),
                                   QStringLiteral("ADDRESS"));
+  const QCommandLineOption codePage(
+      QStringLiteral("code-page"),
+      QStringLiteral("The code page of the group names on the unit: windows-1252 (default, the English edition's), "
+                     "GBK (the Chinese edition's) or another name Qt knows."),
+      QStringLiteral("NAME"), QString::fromLatin1(kDefaultGroupNameCodePage));
   const QCommandLineOption maxId(QStringLiteral("max-id"), QStringLiteral("Search IDs 1..N only (default 255)."),
                                  QStringLiteral("N"), QStringLiteral("255"));
   p.addOption(help);
@@ -777,6 +784,7 @@ int RunCommandLine(const QStringList& args) {
     p.addOption(port);
     p.addOption(usb);
     p.addOption(timeout);
+    p.addOption(codePage);
   }
   p.addOption(output);
   const bool restore = args[0] == QLatin1String("restore");
@@ -834,6 +842,9 @@ int RunCommandLine(const QStringList& args) {
     o.port = p.value(port);
     o.usb = p.isSet(usb);
     if (o.usb && !o.port.isEmpty()) return usage(QStringLiteral("--usb and --port exclude each other"));
+    o.codePage = p.value(codePage).toStdString();
+    if (!IsKnownCodePage(o.codePage))
+      return usage(QStringLiteral("--code-page: no such code page: %1").arg(p.value(codePage)));
   }
   o.verify = !(command->verify && p.isSet(noVerify));
   if (args[0] == QLatin1String("serve")) {

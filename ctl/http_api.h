@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,8 +60,8 @@ class HttpApi : public QObject {
   // Clients of the change stream now.
   int StreamClients() const;
 
-  // The group names' code page (the tool's edition); windows-1252 unless set.
-  void SetCodePage(const char* codePage) { codePage_ = codePage; }
+  // The group names' code page (k7310ctl --code-page); windows-1252 unless set.
+  void SetCodePage(const std::string& codePage) { codePage_ = codePage; }
 
  signals:
   // A stream client came or went (for logs and tests).
@@ -89,7 +90,7 @@ class HttpApi : public QObject {
   QHostAddress address_;
   quint16 port_ = 0;
   QString error_;
-  const char* codePage_ = kDefaultGroupNameCodePage;
+  std::string codePage_ = kDefaultGroupNameCodePage;
 };
 
 }  // namespace k7310

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QJsonValue>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "link/device_backend.h"
 #include "link/port_keys.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/group_name_text.h"
 #include "protocol/model.h"
 #include "protocol/value_tables.h"
 
@@ -24,17 +24,6 @@ constexpr const char* kChannelKeys[kChannelCount] = {"high", "mid", "low", "main
 
 // Delay and volume as the window shows them: milliseconds to three places, volume in exact tenths of a dB.
 double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
-
-QString DecodeName(const GroupNameBytes& bytes, const char* codePage) {
-  const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-  const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(end - bytes.begin()));
-  QStringDecoder decode(codePage);
-  if (!decode.isValid()) return QString::fromLatin1(raw);
-  // A line feed flushes a lead byte held back at the end of the name (it shows as a replacement character).
-  QString text = decode(raw + '\n');
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  return text;
-}
 
 QJsonValue TemperatureJson(const std::optional<StatusReply>& r) {
   if (!r) return QJsonValue::Null;
@@ -127,17 +116,17 @@ QJsonObject ReadingsJson(const UnitReadings& readings) {
   };
 }
 
-QJsonObject GroupsJson(const DeviceBackend& backend, const char* codePage) {
+QJsonObject GroupsJson(const DeviceBackend& backend, const std::string& codePage) {
   const GroupNames& names = backend.Session().GroupName;
   QJsonArray groups;
-  for (int k = 0; k < kGroupItems; ++k) groups.append(DecodeName(names[U(k)], codePage));
+  for (int k = 0; k < kGroupItems; ++k) groups.append(DecodeGroupName(names[U(k)], codePage));
   // The last loaded group is named by its number, 1..8 (the settings reply's byte).
   const int last = backend.Model().LastLoadedGroup;
   const QJsonValue active = last >= 1 && last <= kGroupItems ? groups[last - 1] : QJsonValue(QJsonValue::Null);
   return QJsonObject{{"groups", groups}, {"activeGroupName", active}};
 }
 
-QJsonObject UnitSnapshot(const DeviceBackend& backend, const UnitReadings& readings, const char* codePage) {
+QJsonObject UnitSnapshot(const DeviceBackend& backend, const UnitReadings& readings, const std::string& codePage) {
   const ConnectionState state = backend.State();
   QJsonObject unit;
   unit["id"] = state == ConnectionState::Broadcast ? QJsonValue(QJsonValue::Null)

@@ -24,7 +24,9 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
+#include "presets/backend/group_name_text.h"
 #include "protocol/reply.h"
 
 namespace k7310 {
@@ -55,18 +57,16 @@ class UnitReadings : public QObject {
   std::optional<StatusReply> last_;
 };
 
-// The group names as text. Names are 8-bit text in the edition's code page; without one, windows-1252 (the English
-// edition's).
-inline constexpr const char* kDefaultGroupNameCodePage = "windows-1252";
-
+// The group names as text: 8-bit text in the code page the tool was given (presets/backend/group_name_text.h);
+// without one, windows-1252 (the English edition's).
 QJsonObject UnitSnapshot(const DeviceBackend& backend, const UnitReadings& readings,
-                         const char* codePage = kDefaultGroupNameCodePage);
+                         const std::string& codePage = kDefaultGroupNameCodePage);
 // The parts of the snapshot, for the change stream.
 QJsonObject OutputJson(const DeviceBackend& backend, int channel);  // channel 0..2
 QJsonObject MainJson(const DeviceBackend& backend);
 QJsonObject SettingsJson(const DeviceBackend& backend);
 QJsonObject ReadingsJson(const UnitReadings& readings);  // {"temperature", "attenuationDb"}
-QJsonObject GroupsJson(const DeviceBackend& backend, const char* codePage = kDefaultGroupNameCodePage);
+QJsonObject GroupsJson(const DeviceBackend& backend, const std::string& codePage = kDefaultGroupNameCodePage);
 // {"groups", "activeGroupName"}
 
 }  // namespace k7310

@@ -263,6 +263,16 @@ void DeviceBackend::CheckPortPresent() {
   PortVanished();
 }
 
+void DeviceBackend::RestPoll() {
+  timers_[TimerId::Timer1].SetEnabled(false);
+  timers_[TimerId::intimer].SetEnabled(false);
+}
+
+void DeviceBackend::ResumePoll() {
+  // A long action gives the poll back itself (the connect's handshake when the names have come).
+  if (session_.LinkOpen && !runner_.Busy()) timers_[TimerId::Timer1].SetEnabled(true);
+}
+
 bool DeviceBackend::ApplyBlock(std::string_view blockText) {
   if (!k7310::ApplyBlock(session_, blockText)) return false;
   emit ModelApplied();

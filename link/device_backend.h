@@ -133,6 +133,12 @@ class DeviceBackend : public QObject, private SessionDriver {
   // disconnect item, a vanished port while no connect was made).
   void Disconnect(bool full = true);
 
+  // The status poll rests while the window waits on its user (where an edition's file loads want it so): the poll
+  // Timer1 and its no-answer watchdog intimer stop. ResumePoll starts the poll again (the next poll arms the
+  // watchdog) while a link is open and no long action runs; a scan's send brings it back too.
+  void RestPoll();
+  void ResumePoll();
+
   // Copies a block given as text (a file, a kept block) into the model outside the receive path, then tells the
   // window (ModelApplied) as a received group does. No frame is queued for it; pending slots are dropped.
   bool ApplyBlock(std::string_view blockText);

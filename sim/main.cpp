@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -192,6 +193,14 @@ void Simulator::HandleControl(const std::string& line) {
           if (cmd->kind == K::Recall) {
             u.ActiveSet() = u.StoredGroup(cmd->value);
             u.Settings().LastLoadedGroup = static_cast<std::uint8_t>(cmd->value);
+          }
+          if (cmd->kind == K::Name) {
+            GroupName& name = u.StoredName(cmd->value);
+            if (cmd->bytes) {
+              name.fill(0);
+              std::copy(cmd->bytes->begin(), cmd->bytes->end(), name.begin());
+            }
+            extra = " " + ToHexText(name);
           }
           if (cmd->kind == K::Active)
             extra = " " + ToHexText(BuildFrame(u.DeviceIndex(), frame_type::kDataReply, 0, area::kActiveGroup, 0,

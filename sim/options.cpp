@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "protocol/frame.h"
+
 namespace k7310::sim {
 
 namespace {
@@ -134,7 +136,9 @@ const char* UsageText() {
          "  atten ID DB     set the attenuation reading    quit        exit as on SIGTERM\n"
          "  recall ID N     unit ID makes stored group N its active set, as a recall would (without a reply)\n"
          "  active ID       answers \"ok active ID <hex>\": the unit's active set as its reply to a query would be\n"
-         "  drop-upload ID  unit ID silently drops its next group upload (the active set or a stored group)\n";
+         "  drop-upload ID  unit ID silently drops its next group upload (the active set or a stored group)\n"
+         "  name ID N [HEX] answers with the 20 bytes of stored group N's name as hex after the command; with HEX\n"
+         "                  (at most 20 bytes, a name in any code page) sets them first, the rest zero\n";
 }
 
 std::optional<ControlCommand> ParseControl(std::string_view line, std::string& error) {
@@ -172,6 +176,18 @@ std::optional<ControlCommand> ParseControl(std::string_view line, std::string& e
   if (verb == "recall") return needIdValue(K::Recall, 1, 20);
   if (verb == "active") return needId(K::Active);
   if (verb == "drop-upload") return needId(K::DropUpload);
+  if (verb == "name") {
+    // name ID N [HEX]: the bytes of a stored group's name, read or set (any bytes: a name in any code page).
+    Bytes bytes;
+    if ((w.size() != 3 && w.size() != 4) || !ParseNumber(w[1], c.id, 1, 255) || !ParseNumber(w[2], c.value, 1, 20) ||
+        (w.size() == 4 && (!ParseHexText(w[3], bytes) || bytes.size() > 20))) {
+      error = "name needs a device ID, a stored group 1..20 and optionally the name's bytes as hex (at most 20)";
+      return std::nullopt;
+    }
+    c.kind = K::Name;
+    if (w.size() == 4) c.bytes = bytes;
+    return c;
+  }
   if (verb == "noise") {
     if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) {
       error = "noise needs on or off";

@@ -32,10 +32,16 @@ bool ParseIdList(std::string_view text, std::vector<int>& ids);
 const char* UsageText();
 
 struct ControlCommand {
-  enum class Kind { Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten, Recall, Active, DropUpload };
+  enum class Kind {
+    Silent, Talk, NoNames, Names, Noise, HangUp, Quit, Temp, Atten, Recall, Active, DropUpload, Name
+  };
   Kind kind = Kind::Quit;
   int id = 0;     // unit for the per-unit commands
-  int value = 0;  // reading for temp and atten; stored group for recall; 1/0 for noise on/off; port (1-based, 0 = all) for hangup
+  // reading for temp and atten; stored group for recall and name; 1/0 for noise on/off; port (1-based, 0 = all) for
+  // hangup
+  int value = 0;
+  // name: the name's bytes to set (at most 20; the rest of the name is zero), or none to read it.
+  std::optional<std::vector<std::uint8_t>> bytes;
 };
 
 // One line of the control channel; nothing (with a message in error) for an unknown or malformed command.

@@ -16,7 +16,7 @@ std::vector<TextEntry> TextEntries(const UiTexts& t) {
   K7310_UI_TEXTS(K7310_TEXT_ENTRY, K7310_TEXTS_ENTRY, K7310_TITLES_ENTRY)
   // An edition without the "About BTL" item has no text for it.
   for (TextEntry& e : out)
-    if (e.key == "BTL1") e.mayBeEmpty = !t.HasBtl1;
+    if (e.key == "BTL1") e.mayBeEmpty = !t.Traits.HasBtl1;
 #undef K7310_TEXT_ENTRY
 #undef K7310_TEXTS_ENTRY
 #undef K7310_TITLES_ENTRY

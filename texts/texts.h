@@ -179,7 +179,7 @@
   /* The controller's --help; %1 is the program's name. */                                                           \
   TEXT(CommandLineHelp)                                                                                              \
                                                                                                                      \
-  /* The code page of the group names on the wire, as QStringDecoder names it (kit/group_name_text.h). */            \
+  /* The code page of the group names on the wire, as QStringDecoder names it. */                                    \
   TEXT(GroupNameCodePage)
 
 namespace k7310 {
@@ -190,9 +190,40 @@ inline constexpr std::size_t kTitleChannels = 4;
 #define K7310_TEXTS_FIELD(name, count) std::array<std::string, count> name;
 #define K7310_TITLES_FIELD(name, absent) std::array<std::string, kTitleChannels> name;
 
+// What an edition does differently besides its texts. The defaults are the English edition's; the window reads
+// these from the table of the program's edition and never names an edition itself.
+struct EditionTraits {
+  // The Help menu has "About BTL" (hidden). Without it the item does not exist at all.
+  bool HasBtl1 = true;
+  // The last-group label of the group box shows; hidden, it is still filled.
+  bool ShowsLastGroup = true;
+  // A connect hides the BTL box first of all.
+  bool HidesBtlBoxAtConnect = false;
+  // The file loads rest the status poll (and its watchdog) before their file dialog instead of only for the upload:
+  // the one-group load leaves it resting after a Cancel (the readouts stand still until an action brings the poll
+  // back); the all-groups load starts it again after a Cancel, as both do after "File damaged.".
+  bool Button7RestsPollBeforeDialog = false;
+  bool Button5RestsPollBeforeDialog = false;
+  // The height of the main window's client area as it is made, before the start-up gives the window its fixed size
+  // (the same in both editions, so this shows only in the window's design); the status bar, 20 pixels high, stands
+  // at its bottom (850 in the English design, 808 in the Chinese one).
+  int DesignClientHeight = 870;
+  // The EQ box's column headings (RzLabel89 .. RzLabel92) and the crossover rows' labels (RzLabel95, RzLabel96)
+  // stand centred over their columns instead of sizing themselves to their texts.
+  bool CentresEqHeadings = false;
+  // The save row of the group box (RzLabel75, RzComboBox11, RzEdit1, RzButton10) sits this much lower.
+  int SaveRowDrop = 0;
+  // Where the last-group label stands in the group box.
+  int LastGroupX = 43;
+  int LastGroupY = 65;
+  // The face the edition's own script comes from (as the font system names it; empty: the faces the window asks
+  // for have every character the edition shows).
+  std::string ScriptFont;
+};
+
 struct UiTexts {
   K7310_UI_TEXTS(K7310_TEXT_FIELD, K7310_TEXTS_FIELD, K7310_TITLES_FIELD)
-  bool HasBtl1 = true;  // the Help menu has "About BTL" (hidden)
+  EditionTraits Traits;
 };
 
 #undef K7310_TEXT_FIELD

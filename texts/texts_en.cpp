@@ -20,7 +20,6 @@ UiTexts MakeEnglish() {
   t.N6 = "Help";
   t.N9 = "Version";
   t.BTL1 = "About BTL";
-  t.HasBtl1 = true;
   t.N1 = "设备";
   t.N2 = "从PC文件中下发一个组到设备";
   t.N111 = "从PC文件中下发20组到设备中";

@@ -8,6 +8,21 @@ namespace {
 
 UiTexts MakeChinese() {
   UiTexts t;
+  // The Chinese edition's window and its two file loads.
+  EditionTraits& e = t.Traits;
+  e.HasBtl1 = false;
+  e.ShowsLastGroup = false;
+  e.HidesBtlBoxAtConnect = true;
+  e.Button7RestsPollBeforeDialog = true;
+  e.Button5RestsPollBeforeDialog = true;
+  e.DesignClientHeight = 828;
+  e.CentresEqHeadings = true;
+  e.SaveRowDrop = 6;
+  e.LastGroupX = 44;
+  e.LastGroupY = 60;
+  // fonts-wqy-microhei: a hei (sans-serif) face of about 5 MB whose ideographs fit the 11-pixel layout.
+  e.ScriptFont = "WenQuanYi Micro Hei";
+
   t.MainCaption = "K_7310 V1.2.3_H";
   t.VersionMessage = "API for Version K_7310 V1.2.3H";
   t.DisconnectedCaption = "报告";
@@ -20,7 +35,6 @@ UiTexts MakeChinese() {
   t.N6 = "帮助";
   t.N9 = "版本";
   t.BTL1 = "";
-  t.HasBtl1 = false;
   t.N1 = "设备";
   t.N2 = "从PC文件中下发一个组到设备";
   t.N111 = "从PC文件中下发20组到设备中";

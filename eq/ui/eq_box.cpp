@@ -18,6 +18,7 @@ constexpr int kFreqX = 76, kFreqW = 60, kFreqSpinX = 136;
 constexpr int kQX = 160, kQW = 58, kQSpinX = 218;
 constexpr int kGainX = 244, kGainW = 62, kGainSpinX = 306;
 constexpr int kTypeX = 328, kTypeW = 72;
+constexpr int kSpinW = 16;  // SpinButtons' width
 constexpr int kHeadingY = 3;
 constexpr int kFirstRowY = 20, kRowStep = 23, kRowH = 21;
 constexpr int kNumberX = 36, kFirstNumberY = 23;
@@ -57,12 +58,15 @@ EqBox::EqBox(QWidget* parent) : QGroupBox(parent) {
   // Crossover controls, left.
   RzGroupBox35 = Place<QGroupBox>(this, "RzGroupBox35", 3, 3, 246, 186);
   RzLabel18 = PlaceLabel(RzGroupBox35, "RzLabel18", 6, 4, t.RzLabel18, 150);
-  RzLabel95 = PlaceLabel(RzGroupBox35, "RzLabel95", 10, 44, t.RzLabel95);
+  // The rows' labels size themselves to their texts, or stand centred in the room before the edits.
+  const bool centred = t.Traits.CentresEqHeadings;
+  const int rowLabelW = centred ? 32 : 0;
+  RzLabel95 = PlaceLabel(RzGroupBox35, "RzLabel95", 10, 44, t.RzLabel95, rowLabelW);
   RzEdit205 = Place<QLineEdit>(RzGroupBox35, "RzEdit205", 44, 40, 60, 21);
   RzEdit205->setText(QStringLiteral("19.7"));
   RzSpinButtons181 = new SpinButtons(RzGroupBox35, "RzSpinButtons181", 104, 40);
   RzComboBox69 = Place<QComboBox>(RzGroupBox35, "RzComboBox69", 126, 40, 110, 21);
-  RzLabel96 = PlaceLabel(RzGroupBox35, "RzLabel96", 10, 104, t.RzLabel96);
+  RzLabel96 = PlaceLabel(RzGroupBox35, "RzLabel96", 10, 104, t.RzLabel96, rowLabelW);
   RzEdit206 = Place<QLineEdit>(RzGroupBox35, "RzEdit206", 44, 100, 60, 21);
   RzEdit206->setText(QStringLiteral("21900"));
   RzSpinButtons182 = new SpinButtons(RzGroupBox35, "RzSpinButtons182", 104, 100);
@@ -77,10 +81,17 @@ EqBox::EqBox(QWidget* parent) : QGroupBox(parent) {
   // Band table, right.
   RzGroupBox36 = Place<QGroupBox>(this, "RzGroupBox36", 252, 3, 472, 186);
   RzLabel19 = PlaceLabel(RzGroupBox36, "RzLabel19", 4, kHeadingY, t.RzLabel19, 70);
-  RzLabel89 = PlaceLabel(RzGroupBox36, "RzLabel89", kFreqX, kHeadingY, t.RzLabel89);
-  RzLabel90 = PlaceLabel(RzGroupBox36, "RzLabel90", kQX, kHeadingY, t.RzLabel90);
-  RzLabel91 = PlaceLabel(RzGroupBox36, "RzLabel91", kGainX, kHeadingY, t.RzLabel91);
-  RzLabel92 = PlaceLabel(RzGroupBox36, "RzLabel92", kTypeX, kHeadingY, t.RzLabel92);
+  // The column headings size themselves to their texts, or stand centred over their columns (edit and spin buttons).
+  const auto heading = [&](const char* name, const std::string& text, int from, int to) {
+    return PlaceLabel(RzGroupBox36, name, from, kHeadingY, text, centred ? to - from : 0);
+  };
+  RzLabel89 = heading("RzLabel89", t.RzLabel89, kFreqX, kFreqSpinX + kSpinW);
+  RzLabel90 = heading("RzLabel90", t.RzLabel90, kQX, kQSpinX + kSpinW);
+  RzLabel91 = heading("RzLabel91", t.RzLabel91, kGainX, kGainSpinX + kSpinW);
+  RzLabel92 = heading("RzLabel92", t.RzLabel92, kTypeX, kTypeX + kTypeW);
+  if (centred)
+    for (QLabel* l : {RzLabel89, RzLabel90, RzLabel91, RzLabel92, RzLabel95, RzLabel96})
+      l->setAlignment(Qt::AlignCenter);
   for (int b = 0; b < 6; ++b) {
     const BandNames& n = kBandNames[b];
     const int y = kFirstRowY + kRowStep * b;

@@ -5,11 +5,11 @@
 
 #include "kit/dialogs.h"
 #include "kit/edit_commit.h"
-#include "kit/group_name_text.h"
 #include "kit/panel_frame.h"
 #include "kit/ui_text.h"
 #include "link/device_backend.h"
 #include "presets/backend/group_files.h"
+#include "presets/backend/group_name_text.h"
 #include "presets/group_file.h"
 #include "presets/ui/groups_box.h"
 #include "presets/ui/initial_data_box.h"
@@ -26,6 +26,9 @@ constexpr int kInitialTicks = 20;  // Timer333, Timer342: 5 % a tick
 
 // A filter text without a pattern would list no file in Qt's dialog: every file is offered under the description.
 QString FilterOf(const std::string& description) { return Ui(description) + QStringLiteral(" (*)"); }
+
+// A name as the window shows it: 8-bit text in the code page of the program's edition.
+QString NameText(std::span<const std::uint8_t> bytes) { return DecodeGroupName(bytes, Texts().GroupNameCodePage); }
 
 bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
@@ -129,10 +132,10 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
 void PresetsController::ShowNames() {
   GroupsBox& g = *c_.RzGroupBox4;
   const GroupNames& names = backend_.Session().GroupName;
-  g.RzEdit1->setText(DecodeGroupName(names[0]));
+  g.RzEdit1->setText(NameText(names[0]));
   g.RzComboBox10->clear();
   for (std::size_t k = 0; k < static_cast<std::size_t>(kGroupItems); ++k)
-    g.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + DecodeGroupName(names[k]));
+    g.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + NameText(names[k]));
   g.RzComboBox10->setCurrentIndex(0);
   g.RzComboBox11->setCurrentIndex(0);
   RzComboBox11Change();
@@ -141,7 +144,7 @@ void PresetsController::ShowNames() {
 void PresetsController::RzComboBox11Change() {
   const int i = c_.RzGroupBox4->RzComboBox11->currentIndex();
   if (i < 0 || i >= kGroupItems) return;
-  c_.RzGroupBox4->RzEdit1->setText(DecodeGroupName(backend_.Session().GroupName[static_cast<std::size_t>(i)]));
+  c_.RzGroupBox4->RzEdit1->setText(NameText(backend_.Session().GroupName[static_cast<std::size_t>(i)]));
 }
 
 void PresetsController::RzButton9Click() {
@@ -171,8 +174,9 @@ void PresetsController::RzButton10Click() {
   if (i < 0 || i >= kGroupItems) return;
   const auto item = static_cast<std::size_t>(i);
   // The edit shows the name of the chosen number: left as it was, it goes back as the bytes it came from.
-  if (store_.Begin(i, EncodeGroupName(name, backend_.Session().GroupName[item])) != VerbResult::Queued) return;
-  g.RzComboBox10->setItemText(i, Ui(Texts().GroupPrefixes[item]) + DecodeGroupName(backend_.Session().GroupName[item]));
+  const std::string bytes = EncodeGroupName(name, backend_.Session().GroupName[item], Texts().GroupNameCodePage);
+  if (store_.Begin(i, bytes) != VerbResult::Queued) return;
+  g.RzComboBox10->setItemText(i, Ui(Texts().GroupPrefixes[item]) + NameText(backend_.Session().GroupName[item]));
 }
 
 void PresetsController::Timer11Timer() {
@@ -200,12 +204,20 @@ void PresetsController::Button7Click() {
   const UiTexts& t = Texts();
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
+  // Where the edition rests the poll for the dialog, a Cancel leaves it resting: the readouts stand still until an
+  // action brings the poll back. Otherwise the upload rests it.
+  if (t.Traits.Button7RestsPollBeforeDialog) backend_.RestPoll();
   const QString path = dialogs_.OpenFileName(FilterOf(t.GroupFileFilter));
+  if (path.isEmpty()) return;
   std::string text;
-  if (path.isEmpty() || !ReadChosen(path, text)) return;
+  if (!ReadChosen(path, text)) {
+    backend_.ResumePoll();
+    return;
+  }
   const CheckedGroupFile file = CheckGroupFile(text);
   if (file.result != FileCheck::Ok) {
     dialogs_.Message(Ui(t.FileDamaged));
+    backend_.ResumePoll();
     return;
   }
   if (uploadOne_.Begin(file.block) != VerbResult::Queued) return;
@@ -238,15 +250,24 @@ void PresetsController::SaveAllGroups(const std::vector<std::string>& blocks) {
 void PresetsController::Button5Click() {
   if (!backend_.LinkOpen()) return;
   const UiTexts& t = Texts();
+  // Where the edition rests the poll for the dialog, every way out before the upload starts it again.
+  if (t.Traits.Button5RestsPollBeforeDialog) backend_.RestPoll();
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
   const QString path = dialogs_.OpenFileName(FilterOf(t.AllGroupsFileFilter));
   std::string text;
-  if (path.isEmpty() || !ReadChosen(path, text)) return;
+  if (path.isEmpty() || !ReadChosen(path, text)) {
+    backend_.ResumePoll();
+    return;
+  }
   const CheckedAllGroupsFile file = CheckAllGroupsFile(text);
   // An empty file ends as a cancel does.
-  if (file.result == FileCheck::Empty) return;
+  if (file.result == FileCheck::Empty) {
+    backend_.ResumePoll();
+    return;
+  }
   if (file.result == FileCheck::Damaged) {
+    backend_.ResumePoll();
     dialogs_.Message(Ui(t.FileDamaged));
     return;
   }

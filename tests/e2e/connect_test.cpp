@@ -46,8 +46,12 @@ TEST_F(Connect, ReachesPollingAndShowsTheUnit) {
   rig->ChooseDevice(3);
   EXPECT_EQ(rig->app.backend.Session().DeviceIndex, 2);
   EXPECT_EQ(rig->form.GroupBox2->RzEdit2->text(), QStringLiteral("3"));
+  // The BTL box, open before, stays open through the connect (the Chinese edition hides it).
+  rig->dialogs.ExpectQuestion(QStringLiteral("Notice"), QStringLiteral("Want to set BTL mode?"), true);
+  rig->form.GroupBox1->RzButton7->click();
   rig->ConnectAndPoll();
   TForm1& f = rig->form;
+  EXPECT_TRUE(f.rzgrpbx_btl->isVisible());
   EXPECT_EQ(f.GroupBox2->Button3->text(), QStringLiteral("Connect"));
   EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("  Connect ") + sim->paths[0]);
   EXPECT_FALSE(f.GroupBox2->RzComboBox1->isEnabled());

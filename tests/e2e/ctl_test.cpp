@@ -183,6 +183,32 @@ TEST_F(Ctl3, GetPutRoundTripAndSetId) {
   EXPECT_EQ(ids, (QList<int>{1, 2, 9}));
 }
 
+// Group names in the code page given: GBK names read as characters and stored as GBK bytes; without the option,
+// windows-1252 (the English edition's) both ways; a code page Qt does not know is a usage error.
+TEST_F(Ctl3, GroupNamesInTheCodePageGiven) {
+  const auto name = [this](int id, int group) {
+    return sim_->Command(QStringLiteral("name %1 %2").arg(id).arg(group)).section(QLatin1Char(' '), -1);
+  };
+  sim_->Command(QStringLiteral("name 1 3 D6D0D2F4"));  // "中音" in GBK
+  const CtlRun recall = On({"recall", "--id", "1", "Usr2", "--code-page", "GBK", "-o", "json"});
+  ASSERT_EQ(recall.code, 0) << recall.err.toStdString();
+  EXPECT_EQ(recall.Json()["name"].toString(), QString::fromUtf8("中音"));
+  const CtlRun status = On({"status", "--id", "1", "--code-page", "GBK", "-o", "json"});
+  ASSERT_EQ(status.code, 0) << status.err.toStdString();
+  EXPECT_EQ(status.Json()["groups"].toArray()[2].toString(), QString::fromUtf8("中音"));
+
+  const CtlRun gbk = On({"store", "--id", "1", "Usr1", QString::fromUtf8("低音"), "--code-page", "GBK", "-o", "json"});
+  ASSERT_EQ(gbk.code, 0) << gbk.err.toStdString();
+  EXPECT_EQ(gbk.Json()["name"].toString(), QString::fromUtf8("低音"));
+  EXPECT_EQ(name(1, 2), QStringLiteral("B5CDD2F4").leftJustified(40, QLatin1Char('0')));
+  ASSERT_EQ(On({"store", "--id", "1", "Usr0", QString::fromUtf8("Café")}).code, 0);
+  EXPECT_EQ(name(1, 1), QStringLiteral("436166E9").leftJustified(40, QLatin1Char('0')));
+
+  const CtlRun unknown = On({"status", "--id", "1", "--code-page", "no-such-page"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(unknown.err.contains("no-such-page")) << unknown.err.toStdString();
+}
+
 TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
   const QString backup = dir_.filePath("backup");
   const CtlRun b = On({"backup", "--max-id", "3", backup, "-o", "json"});

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "kit/dialogs.h"
@@ -26,20 +27,21 @@ class ScriptedDialogs : public Dialogs {
     QString filter;  // file dialogs
     bool yes = false;     // question answer
     QString fileName;     // file dialog answer; empty = cancel
+    std::function<void()> during;  // runs while the dialog is open (what the program left running behind it)
   };
 
-  void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}}); }
+  void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}, {}}); }
   void ExpectQuestion(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kQuestion, text, title, {}, yes, {}});
+    queue_.push_back({Kind::kQuestion, text, title, {}, yes, {}, {}});
   }
   void ExpectWarning(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kWarning, text, title, {}, yes, {}});
+    queue_.push_back({Kind::kWarning, text, title, {}, yes, {}, {}});
   }
   void ExpectSave(const QString& proposed, const QString& filter, const QString& answer) {
-    queue_.push_back({Kind::kSave, proposed, {}, filter, false, answer});
+    queue_.push_back({Kind::kSave, proposed, {}, filter, false, answer, {}});
   }
-  void ExpectOpen(const QString& filter, const QString& answer) {
-    queue_.push_back({Kind::kOpen, {}, {}, filter, false, answer});
+  void ExpectOpen(const QString& filter, const QString& answer, std::function<void()> during = {}) {
+    queue_.push_back({Kind::kOpen, {}, {}, filter, false, answer, std::move(during)});
   }
 
   // Every dialog shown, in order, as "kind: text".
@@ -85,6 +87,7 @@ class ScriptedDialogs : public Dialogs {
     const Expected* e = Take(Kind::kOpen, filter);
     if (!e) return {};
     EXPECT_EQ(e->filter.toStdString(), filter.toStdString());
+    if (e->during) e->during();
     return e->fileName;
   }
 

@@ -117,6 +117,27 @@ TEST_F(Backend, RoutedBlocksGoToTheirFeatures) {
   }
 }
 
+// The poll rests while the window waits on its user and comes back on request, but never under a long action (which
+// gives it back itself) nor without a link.
+TEST_F(Backend, ThePollRestsAndComesBackOnlyWhereItMay) {
+  backend.ResumePoll();
+  EXPECT_FALSE(On(TimerId::Timer1));  // no link
+  Connect();
+  backend.ResumePoll();
+  EXPECT_FALSE(On(TimerId::Timer1));  // the handshake runs
+  link.Feed(test::NeutralBlockText());
+  link.Feed(NamesReplyText());
+  ASSERT_TRUE(On(TimerId::Timer1));
+  test::BackendProbe(backend).SetTimer(TimerId::intimer, true);
+  backend.RestPoll();
+  EXPECT_FALSE(On(TimerId::Timer1));
+  EXPECT_FALSE(On(TimerId::intimer));
+  EXPECT_TRUE(On(TimerId::sendTimer));  // the scan goes on: a change still goes out, and brings the poll back
+  backend.ResumePoll();
+  EXPECT_TRUE(On(TimerId::Timer1));
+  EXPECT_FALSE(On(TimerId::intimer));  // armed by the next poll
+}
+
 TEST_F(Backend, AcknowledgesReachOnlyAWaitingFeature) {
   Connect();
   const std::string ack = ToHexText(BuildFrame(0, 0x51, 0, 0x21, 0, {}));

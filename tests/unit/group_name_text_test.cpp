@@ -1,16 +1,19 @@
-// Group names between the wire and the window, in the code page of each edition.
-#include "kit/group_name_text.h"
+// Group names between the wire and whoever shows them, in the code page of each edition; and every edition's texts
+// in its code page.
+#include "presets/backend/group_name_text.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "texts/texts.h"
+#include "texts/editions.h"
 
 namespace k7310 {
 namespace {
@@ -26,10 +29,13 @@ Raw Of(std::initializer_list<int> bytes) {
 std::string Text(const Raw& r) { return std::string(r.begin(), r.end()); }
 
 // The code page of every edition names a converter this Qt has; without it a name would fall back to Latin-1.
-TEST(GroupNameText, TheEditionsCodePageIsKnown) {
-  for (const std::string& page : {Texts().GroupNameCodePage, std::string("GBK")}) {
-    EXPECT_TRUE(QStringDecoder(page.c_str()).isValid()) << page;
-  }
+TEST(GroupNameText, TheEditionsCodePagesAreKnown) {
+  EXPECT_EQ(EnglishTexts().GroupNameCodePage, kDefaultGroupNameCodePage);
+  EXPECT_EQ(ChineseTexts().GroupNameCodePage, "GBK");
+  for (const UiTexts* t : {&EnglishTexts(), &ChineseTexts()})
+    EXPECT_TRUE(IsKnownCodePage(t->GroupNameCodePage)) << t->GroupNameCodePage;
+  EXPECT_FALSE(IsKnownCodePage("no-such-page"));
+  EXPECT_FALSE(IsKnownCodePage(""));
 }
 
 TEST(GroupNameText, DecodesTheEditionsCodePageUpToTheZeroByte) {
@@ -45,9 +51,8 @@ TEST(GroupNameText, DecodesTheEditionsCodePageUpToTheZeroByte) {
       {"GBK", Of({'A', 0x81}), QStringLiteral("A\uFFFD")},  // a lead byte without its trail byte
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeGroupName(c.bytes, c.page), c.text) << c.page;
-  // The program's own edition: the English one reads windows-1252.
-  const Raw cafe = Of({'C', 'a', 'f', 0xE9});
-  EXPECT_EQ(DecodeGroupName(cafe), QString::fromUtf8("Café"));
+  // An unknown code page still shows every byte.
+  EXPECT_EQ(DecodeGroupName(Of({'C', 'a', 'f', 0xE9}), "no-such-page"), QString::fromUtf8("Café"));
 }
 
 // Bytes without a character (0x81 in windows-1252; a lead byte cut off or followed by a control byte in GBK) show
@@ -79,12 +84,44 @@ TEST(GroupNameText, ANewNameIsEncodedInTheCodePage) {
   EXPECT_EQ(EncodeGroupName(QString::fromUtf8("Café €"), old, "windows-1252"),
             Text(Of({'C', 'a', 'f', 0xE9, ' ', 0x80})));
   EXPECT_EQ(EncodeGroupName(QString::fromUtf8("中文"), old, "GBK"), Text(Of({0xD6, 0xD0, 0xCE, 0xC4})));
-  EXPECT_EQ(EncodeGroupName(QString::fromUtf8("Café"), {}), Text(Of({'C', 'a', 'f', 0xE9})));
+  EXPECT_EQ(EncodeGroupName(QString::fromUtf8("Café"), {}, "windows-1252"), Text(Of({'C', 'a', 'f', 0xE9})));
   // A character the code page lacks becomes a substitute: one byte, never a cut or a crash.
   const std::string cjkIn1252 = EncodeGroupName(QString::fromUtf8("A中B"), old, "windows-1252");
   ASSERT_EQ(cjkIn1252.size(), 3u);
   EXPECT_EQ(cjkIn1252.front(), 'A');
   EXPECT_EQ(cjkIn1252.back(), 'B');
+}
+
+// The Chinese edition's texts are 8-bit text in its code page: every one of them has its GBK bytes, and they read
+// back as the same text.
+TEST(EditionTexts, EveryChineseTextHasItsGbkBytes) {
+  QStringEncoder encode("GBK");
+  QStringDecoder decode("GBK");
+  ASSERT_TRUE(encode.isValid() && decode.isValid());
+  for (const TextEntry& e : TextEntries(ChineseTexts())) {
+    const QString text = QString::fromUtf8(*e.value);
+    const QByteArray bytes = encode(text);
+    EXPECT_FALSE(encode.hasError()) << e.key;
+    EXPECT_EQ(decode(bytes), text) << e.key << ": " << *e.value;
+    encode.resetState();
+    decode.resetState();
+  }
+}
+
+// Both editions write the degree sign of their temperature texts in that code page (A1 E3), not as a letter of
+// another one.
+TEST(EditionTexts, TheTemperatureTextsCarryTheGbkDegreeSign) {
+  const QByteArray degree("\xA1\xE3");
+  for (const UiTexts* t : {&EnglishTexts(), &ChineseTexts()}) {
+    std::vector<const std::string*> texts{&t->RzLabel29, &t->TempHighest, &t->TempLowest, &t->TempUnit};
+    for (const std::string& item : t->TempThresholds) texts.push_back(&item);
+    for (const std::string* text : texts) {
+      QStringEncoder encode("GBK");
+      const QByteArray bytes = encode(QString::fromUtf8(*text));
+      EXPECT_FALSE(encode.hasError()) << *text;
+      EXPECT_TRUE(bytes.contains(degree + 'C')) << t->MainCaption << ": " << *text;
+    }
+  }
 }
 
 }  // namespace

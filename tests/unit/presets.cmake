@@ -20,3 +20,10 @@ if(TARGET k7310_link)
       ENVIRONMENT "${_preset_ops_env}")
   endforeach()
 endif()
+
+# Group names in the editions' code pages, and every edition's texts in its code page (Qt Core).
+if(TARGET k7310_link)
+  k7310_test(test_group_name_text LABEL unit TIMEOUT 30
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_name_text_test.cpp
+    LIBS k7310_link k7310_texts_en_table k7310_texts_zh_table)
+endif()

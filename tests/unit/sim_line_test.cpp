@@ -95,7 +95,7 @@ TEST(SimOptions, CommandLine) {
 TEST(SimOptions, ControlCommands) {
   using K = ControlCommand::Kind;
   struct Case {
-    const char* line;
+    std::string line;
     bool ok;
     K kind;
     int id, value;
@@ -112,6 +112,9 @@ TEST(SimOptions, ControlCommands) {
       {"reboot", false, K::Quit, 0, 0},        {"quit now", false, K::Quit, 0, 0},
       {"recall 3 7", true, K::Recall, 3, 7},   {"recall 3 21", false, K::Quit, 0, 0},
       {"active 2", true, K::Active, 2, 0},     {"active", false, K::Quit, 0, 0},
+      {"name 2 5", true, K::Name, 2, 5},       {"name 2 5 D6D0CEC4", true, K::Name, 2, 5},
+      {"name 2 21", false, K::Quit, 0, 0},     {"name 2 5 D6D", false, K::Quit, 0, 0},
+      {"name 2 5 " + std::string(42, 'A'), false, K::Quit, 0, 0},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -125,6 +128,13 @@ TEST(SimOptions, ControlCommands) {
     EXPECT_EQ(cmd->id, c.id) << c.line;
     EXPECT_EQ(cmd->value, c.value) << c.line;
   }
+  // The name's bytes, when given, are any bytes.
+  std::string error;
+  EXPECT_EQ(ParseControl("name 1 3 D6D0 CE", error), std::nullopt);  // one hex text
+  const auto name = ParseControl("name 1 3 D6D081FF", error);
+  ASSERT_TRUE(name && name->bytes);
+  EXPECT_EQ(*name->bytes, (std::vector<std::uint8_t>{0xD6, 0xD0, 0x81, 0xFF}));
+  EXPECT_FALSE(ParseControl("name 1 3", error)->bytes);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-#include "kit/group_name_text.h"
+#include "presets/backend/group_name_text.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
-
-#include "texts/texts.h"
 
 namespace k7310 {
 namespace {
@@ -18,8 +16,8 @@ QByteArray UpToZero(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-QString DecodeGroupName(std::span<const std::uint8_t> bytes) {
-  return DecodeGroupName(bytes, Texts().GroupNameCodePage);
+bool IsKnownCodePage(const std::string& codePage) {
+  return !codePage.empty() && QStringDecoder(codePage.c_str()).isValid();
 }
 
 QString DecodeGroupName(std::span<const std::uint8_t> bytes, const std::string& codePage) {
@@ -32,10 +30,6 @@ QString DecodeGroupName(std::span<const std::uint8_t> bytes, const std::string& 
   QString text = decode(raw + '\n');
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text;
-}
-
-std::string EncodeGroupName(const QString& text, std::span<const std::uint8_t> shownFrom) {
-  return EncodeGroupName(text, shownFrom, Texts().GroupNameCodePage);
 }
 
 std::string EncodeGroupName(const QString& text, std::span<const std::uint8_t> shownFrom, const std::string& codePage) {
