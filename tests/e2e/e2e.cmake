@@ -21,9 +21,16 @@ target_link_libraries(test_e2e_usb PRIVATE k7310_sim_model)
 k7310_test(test_block_view LABEL unit TIMEOUT 60
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/block_view_test.cpp
   LIBS k7310_window)
-k7310_test(test_window_looks LABEL unit TIMEOUT 60
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_looks_test.cpp
-  LIBS k7310_window k7310_texts_zh_table)
+# The text fit of every window and panel, in each edition.
+foreach(_edition en zh)
+  set(_name test_window_looks)
+  if(NOT _edition STREQUAL "en")
+    set(_name test_window_looks_${_edition})
+  endif()
+  k7310_test(${_name} LABEL unit TIMEOUT 60 EDITION ${_edition}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_looks_test.cpp
+    LIBS k7310_window k7310_texts_en_table k7310_texts_zh_table)
+endforeach()
 # The band table and the crossover controls on the offscreen window; frames queue without a link.
 k7310_test(test_eq_editor LABEL unit TIMEOUT 60
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_editor_test.cpp

@@ -286,6 +286,8 @@ TEST_F(LooksTest, RunTimeTextsFitAtTheirWidest) {
   std::vector<Overflow> found;
   for (const Case& c : cases) {
     c.label->setText(c.text);
+    // A label the edition hides (the Chinese edition's last-group label) is filled but takes no room.
+    if (c.label->isHidden()) continue;
     CheckWidget(found, c.label);
     CheckInsideParent(found, c.label);
     CheckNeighbours(found, c.label);
