@@ -45,7 +45,8 @@ CommandLine ParseCommandLine(const QStringList& args);  // without the program n
 // The usage text of --help.
 QString UsageText(const QString& program);
 
-// Arms what the options ask for on the started window; what it sets up lives as long as the window.
+// Arms what the options ask for on the started window; what it sets up lives as long as the window. The first paint
+// is reported by a FirstPaintReporter that the program makes before it shows the window.
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device);
 
 // CLOCK_MONOTONIC in microseconds: comparable between processes, so a harness can time another program's start.

@@ -2,7 +2,9 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
+#include "app/after_first_paint.h"
 #include "app/controller_app.h"
 #include "app/demo_options.h"
 #include "app/form1.h"
@@ -10,6 +12,13 @@
 #include "app/form_disconnected.h"
 #include "kit/dialogs.h"
 #include "texts/texts.h"
+
+namespace {
+
+// When the window has not been painted by then (started minimised), the rest of it is built all the same.
+constexpr int kRestAfterMs = 500;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The command line is read before the window system is reached, so --help works without a display.
@@ -36,16 +45,27 @@ int main(int argc, char** argv) {
 
   // Message boxes have no parent window: the dialogs exist before the window they serve.
   k7310::QtDialogs dialogs(nullptr);
-  k7310::TForm1 form1(dialogs);
-  k7310::TForm4 form4(&form1);
-  k7310::TForm_Disconnected formDisconnected(&form1);
-  form4.hide();
-  formDisconnected.hide();
-  QObject::connect(form1.BTL1, &QAction::triggered, &form4, [&form4] { form4.exec(); });
-
-  k7310::ControllerApp controller(form1, formDisconnected, dialogs, line.ports);
-  controller.Start();
-  k7310::StartDemo(line.demo, form1, controller.backend);
+  // The window shows first what the start-up sweep shows; the rest of it, the links and the controllers are made
+  // once that has been painted (none of it shows before the sweep ends).
+  k7310::TForm1 form1(dialogs, k7310::TForm1::Build::FirstPaintFirst);
+  // The "BTL Mode" picture is made when it is first asked for.
+  std::unique_ptr<k7310::TForm4> form4;
+  QObject::connect(form1.BTL1, &QAction::triggered, &form1, [&form1, &form4] {
+    if (!form4) form4 = std::make_unique<k7310::TForm4>(&form1);
+    form4->exec();
+  });
+  std::unique_ptr<k7310::TForm_Disconnected> formDisconnected;
+  std::unique_ptr<k7310::ControllerApp> controller;
+  new k7310::AfterFirstPaint(&form1, kRestAfterMs, [&] {
+    form1.BuildRest();
+    formDisconnected = std::make_unique<k7310::TForm_Disconnected>(&form1);
+    formDisconnected->hide();
+    controller = std::make_unique<k7310::ControllerApp>(form1, *formDisconnected, dialogs, line.ports);
+    controller->Start();
+    k7310::StartDemo(line.demo, form1, controller->backend);
+  });
+  // Watches the paint after the builder above, so it sees it first: the paint is reported before the rest is built.
+  if (line.demo.reportFirstPaint) new k7310::FirstPaintReporter(&form1);
 
   form1.show();
   return app.exec();
