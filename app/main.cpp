@@ -6,6 +6,7 @@
 
 #include "app/after_first_paint.h"
 #include "app/controller_app.h"
+#include "app/font_config.h"
 #include "app/demo_options.h"
 #include "app/form1.h"
 #include "app/form4.h"
@@ -40,11 +41,14 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Beside the connection to the display: the font configuration that the window's first text needs.
+  k7310::FontConfigReader fontConfig;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(k7310::Texts().MainCaption.c_str()));
 
   // Message boxes have no parent window: the dialogs exist before the window they serve.
   k7310::QtDialogs dialogs(nullptr);
+  fontConfig.Wait();
   // The window shows first what the start-up sweep shows; the rest of it, the links and the controllers are made
   // once that has been painted (none of it shows before the sweep ends).
   k7310::TForm1 form1(dialogs, k7310::TForm1::Build::FirstPaintFirst);
