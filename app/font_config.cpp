@@ -5,7 +5,28 @@
 
 namespace k7310 {
 
-FontConfigReader::FontConfigReader() : reader_([] { FcInit(); }) {}
+namespace {
+
+// Where the font configuration says that a font is not to be hinted (the CJK font's package says so for it), its hint
+// style is none too: Qt reads the hint style alone and would otherwise hint such a font all the same.
+constexpr char kUnhintedMeansNoHintStyle[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="hinting"><bool>false</bool></test>
+    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
+  </match>
+</fontconfig>
+)";
+
+void ReadFontConfiguration() {
+  if (!FcInit()) return;
+  FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kUnhintedMeansNoHintStyle),
+                                 FcFalse);
+}
+
+}  // namespace
+
+FontConfigReader::FontConfigReader() : reader_(ReadFontConfiguration) {}
 
 FontConfigReader::~FontConfigReader() { Wait(); }
 
