@@ -34,14 +34,15 @@ QMenu* AddSubMenu(QMenu* parent, const char* name, const std::string& text) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : TForm1(dialogs, Build::Whole, parent) {}
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : TForm1(dialogs, Build::Whole, {}, parent) {}
 
-TForm1::TForm1(Dialogs& dialogs, Build build, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
-  BuildFirstPaint();
+TForm1::TForm1(Dialogs& dialogs, Build build, const std::function<void()>& beforeFirstText, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs) {
+  BuildFirstPaint(beforeFirstText);
   if (build == Build::Whole) BuildRest();
 }
 
-void TForm1::BuildFirstPaint() {
+void TForm1::BuildFirstPaint(const std::function<void()>& beforeFirstText) {
   const UiTexts& t = Texts();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(Ui(t.MainCaption));
@@ -50,10 +51,11 @@ void TForm1::BuildFirstPaint() {
   Client = new QWidget(this);
   Client->setObjectName(QStringLiteral("Client"));
   setCentralWidget(Client);
-  // The sweep's progress box is the only region the first paint shows; the others are made below it (BuildRest) and
-  // it is raised above them again.
-  RzGroupBox3 = new SearchProgressBox(Client);
 
+  // The menus measure no text until the bar's height is asked for below: they come first.
+  BuildMenus();
+
+  if (beforeFirstText) beforeFirstText();
   StatusBar1 = statusBar();
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
@@ -61,8 +63,12 @@ void TForm1::BuildFirstPaint() {
   StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
   StatusPanel0->setFixedWidth(200);
   StatusBar1->addWidget(StatusPanel0);
-
-  BuildMenus();
+  // With File and Help hidden (during the start-up sweep) the bar would have no height, and the client area would
+  // jump down when they come back.
+  menuBar()->setMinimumHeight(menuBar()->sizeHint().height());
+  // The sweep's progress box is the only region the first paint shows; the others are made below it (BuildRest) and
+  // it is raised above them again.
+  RzGroupBox3 = new SearchProgressBox(Client);
 
   // Only the ID check box shows until the start-up search has run.
   N112->setVisible(false);
@@ -226,9 +232,6 @@ void TForm1::BuildMenus() {
   BTL1->setVisible(false);
 
   for (QAction* hidden : {N1, N5, N15, N11}) hidden->setVisible(false);
-  // With File and Help hidden (during the start-up sweep) the bar would have no height, and the client area would
-  // jump down when they come back.
-  bar->setMinimumHeight(bar->sizeHint().height());
 
   connect(N10, &QAction::triggered, this, [this] { N10Click(); });
   connect(N9, &QAction::triggered, this, [this] { N9Click(); });

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 
 #include <array>
+#include <functional>
 
 #include "kit/panel_frame.h"
 #include "kit/history_list.h"
@@ -51,7 +52,10 @@ class TForm1 : public QMainWindow {
   enum class Build { Whole, FirstPaintFirst };
 
   explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
-  TForm1(Dialogs& dialogs, Build build, QWidget* parent = nullptr);
+  // beforeFirstText, when given, is called once before the window measures its first text: the controls that measure
+  // none (the menus, the status bar) are made before it. (The program waits there for the font configuration it
+  // reads meanwhile.)
+  TForm1(Dialogs& dialogs, Build build, const std::function<void()>& beforeFirstText = {}, QWidget* parent = nullptr);
 
   // Builds the regions, panels and pictures that a FirstPaintFirst window left out (once; nothing when built Whole).
   // Nothing of it is visible until the start-up sweep ends.
@@ -133,7 +137,7 @@ class TForm1 : public QMainWindow {
   void N9Click();   // Version
 
  private:
-  void BuildFirstPaint();
+  void BuildFirstPaint(const std::function<void()>& beforeFirstText);
   void BuildMenus();
   void BuildPanelTable();
   void StartUp();

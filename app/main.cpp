@@ -48,10 +48,9 @@ int main(int argc, char** argv) {
 
   // Message boxes have no parent window: the dialogs exist before the window they serve.
   k7310::QtDialogs dialogs(nullptr);
-  fontConfig.Wait();
   // The window shows first what the start-up sweep shows; the rest of it, the links and the controllers are made
   // once that has been painted (none of it shows before the sweep ends).
-  k7310::TForm1 form1(dialogs, k7310::TForm1::Build::FirstPaintFirst);
+  k7310::TForm1 form1(dialogs, k7310::TForm1::Build::FirstPaintFirst, [&fontConfig] { fontConfig.Wait(); });
   // The "BTL Mode" picture is made when it is first asked for.
   std::unique_ptr<k7310::TForm4> form4;
   QObject::connect(form1.BTL1, &QAction::triggered, &form1, [&form1, &form4] {
