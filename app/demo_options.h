@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -56,9 +58,20 @@ inline long long MonotonicMicros() {
   return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// Prints "first-paint: <monotonic microseconds>" on stdout once the first paint pass of the window has ended (the
-// first paint event that reaches the window or any of its children, then back in the event loop). Watches the
-// whole application, since a window that is covered by its children may never be painted itself.
+// The resident memory of this process in kB (VmRSS), -1 when it cannot be read.
+inline long ResidentKb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long pages = 0, resident = -1;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Prints "first-paint: <monotonic microseconds> rss-kb: <VmRSS>" on stdout once the first paint pass of the window has
+// ended (the first paint event that reaches the window or any of its children, then back in the event loop), with the
+// resident memory at that moment (what the program does next cannot blur it). Watches the whole application, since a
+// window that is covered by its children may never be painted itself.
 class FirstPaintReporter : public QObject {
  public:
   explicit FirstPaintReporter(QWidget* window) : QObject(window), window_(window) {
@@ -71,7 +84,8 @@ class FirstPaintReporter : public QObject {
         static_cast<QWidget*>(watched)->window() == window_) {
       QCoreApplication::instance()->removeEventFilter(this);
       QTimer::singleShot(0, this, [] {
-        std::printf("first-paint: %lld\n", MonotonicMicros());
+        const long long at = MonotonicMicros();
+        std::printf("first-paint: %lld rss-kb: %ld\n", at, ResidentKb());
         std::fflush(stdout);
       });
     }

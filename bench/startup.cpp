@@ -1,6 +1,7 @@
-// bench_startup: starts programs that print "first-paint: <CLOCK_MONOTONIC microseconds>" on stdout, and reports
-// for each the time from the start of the process to its first painted window and its resident memory (VmRSS) then
-// and after a settling time. Several rounds, each starting every program once in turn, so that a change of the
+// bench_startup: starts programs that print "first-paint: <CLOCK_MONOTONIC microseconds> [rss-kb: <VmRSS>]" on
+// stdout, and reports for each the time from the start of the process to its first painted window and its resident
+// memory (VmRSS) then (as the program read it at that moment, else read from /proc/PID/status at once) and after a
+// settling time. Several rounds, each starting every program once in turn, so that a change of the
 // machine's load falls on all of them alike; the median is the figure. The first program is the baseline: every other
 // one is also given as a multiple of it.
 //
@@ -104,7 +105,8 @@ Run RunOnce(char** argv, int settleMs, int timeoutMs) {
   const std::string at = output.WaitFor("first-paint: ", t0 + timeoutMs * 1000LL);
   if (!at.empty()) {
     r.firstPaintMs = static_cast<double>(std::atoll(at.c_str()) - t0) / 1000.0;
-    r.rssAtPaintKb = StatusKb(pid, "VmRSS");
+    const std::size_t rss = at.find("rss-kb: ");
+    r.rssAtPaintKb = rss != std::string::npos ? std::atol(at.c_str() + rss + 8) : StatusKb(pid, "VmRSS");
     output.DrainUntil(MonotonicMicros() + settleMs * 1000LL);
     r.rssSettledKb = StatusKb(pid, "VmRSS");
     r.hwmKb = StatusKb(pid, "VmHWM");
