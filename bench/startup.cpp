@@ -2,8 +2,9 @@
 // stdout, and reports for each the time from the start of the process to its first painted window and its resident
 // memory (VmRSS) then (as the program read it at that moment, else read from /proc/PID/status at once) and after a
 // settling time. Several rounds, each starting every program once in turn, so that a change of the
-// machine's load falls on all of them alike; the median is the figure. The first program is the baseline: every other
-// one is also given as a multiple of it.
+// machine's load falls on all of them alike; the median is the figure, the fastest run beside it (a start that the
+// machine slowed down is slower in every part of it; the fastest runs are the ones it left alone). The first program
+// is the baseline: every other one is also given as a multiple of it.
 //
 //   bench_startup [--runs N] [--settle MS] [--timeout MS] -- LABEL PROGRAM [ARGS...] [-- LABEL PROGRAM [ARGS...]]...
 #include <poll.h>
@@ -135,6 +136,8 @@ struct Program {
 
 double MiB(long kb) { return static_cast<double>(kb) / 1024.0; }
 
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,15 +182,15 @@ int main(int argc, char** argv) {
   for (const Program& p : programs) {
     std::printf("%s median of %d: first paint %.1f ms (min %.1f), VmRSS %.1f MiB at paint, %.1f MiB settled, "
                 "VmHWM %.1f MiB\n",
-                p.label.c_str(), runs, Median(p.paint), *std::min_element(p.paint.begin(), p.paint.end()),
+                p.label.c_str(), runs, Median(p.paint), Fastest(p.paint),
                 MiB(Median(p.rssPaint)), MiB(Median(p.rssSettled)), MiB(Median(p.hwm)));
   }
   const Program& base = programs.front();
   for (std::size_t k = 1; k < programs.size(); ++k) {
     const Program& p = programs[k];
-    std::printf("%s against %s: first paint %.2fx, VmRSS %.2fx at paint, %.2fx settled\n", p.label.c_str(),
-                base.label.c_str(), Median(p.paint) / Median(base.paint),
-                MiB(Median(p.rssPaint)) / MiB(Median(base.rssPaint)),
+    std::printf("%s against %s: first paint %.2fx (fastest runs %.2fx), VmRSS %.2fx at paint, %.2fx settled\n",
+                p.label.c_str(), base.label.c_str(), Median(p.paint) / Median(base.paint),
+                Fastest(p.paint) / Fastest(base.paint), MiB(Median(p.rssPaint)) / MiB(Median(base.rssPaint)),
                 MiB(Median(p.rssSettled)) / MiB(Median(base.rssSettled)));
   }
   std::fflush(stdout);
