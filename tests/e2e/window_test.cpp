@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "kit/button_color.h"
 #include "eq/ui/response_graph.h"
+#include "app/after_first_paint.h"
 #include "app/form1.h"
 #include "app/form4.h"
 #include "app/form_disconnected.h"
@@ -469,6 +471,59 @@ TEST(TwoStepBuild, GivesTheWindowBuiltAtOnce) {
   QApplication::processEvents();
   EXPECT_EQ(stepped.grab().toImage(), whole.grab().toImage());
   ExpectSameLines(Tree(whole), Tree(stepped));
+}
+
+// What the program builds after the first paint runs once, after the window's first paint event; and, for a window
+// that is never painted, after the fallback time all the same.
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 15000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* window) : window_(window) { QApplication::instance()->installEventFilter(this); }
+  ~PaintWatch() override { QApplication::instance()->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
+      ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+TEST(AfterFirstPaint, RunsOnceAfterTheFirstPaintOrAfterTheFallback) {
+  App();
+  QWidget painted;
+  painted.resize(200, 100);
+  PaintWatch watch(&painted);
+  int runs = 0, paintsBefore = -1;
+  new AfterFirstPaint(&painted, 60000, [&] {
+    ++runs;
+    paintsBefore = watch.paints;
+  });
+  painted.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return runs > 0; }));
+  EXPECT_GE(paintsBefore, 1);
+  painted.update();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return watch.paints > paintsBefore; }));
+  EXPECT_EQ(runs, 1);
+
+  QWidget hidden;
+  int fallbackRuns = 0;
+  new AfterFirstPaint(&hidden, 50, [&] { ++fallbackRuns; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fallbackRuns > 0; }));
+  hidden.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return hidden.isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(fallbackRuns, 1);
 }
 
 TEST(SecondaryWindows, DisconnectedWarningAndBtlPicture) {
