@@ -352,7 +352,6 @@ QString UsageText(const QString& program) {
 }
 
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device) {
-  if (options.reportFirstPaint) new FirstPaintReporter(&form);
   if (options.connect || !options.screenshot.isEmpty() || options.quitAfterMs >= 0 || options.eqDemo ||
       options.recallDemo || options.broadcastDemo || !options.press.isEmpty())
     new DemoDriver(options, form, device);

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -47,7 +49,8 @@ CommandLine ParseCommandLine(const QStringList& args);  // without the program n
 // The usage text of --help.
 QString UsageText(const QString& program);
 
-// Arms what the options ask for on the started window; what it sets up lives as long as the window.
+// Arms what the options ask for on the started window; what it sets up lives as long as the window. The first paint
+// is reported by a FirstPaintReporter that the program makes before it shows the window.
 void StartDemo(const DemoOptions& options, TForm1& form, DeviceBackend& device);
 
 // CLOCK_MONOTONIC in microseconds: comparable between processes, so a harness can time another program's start.
@@ -57,9 +60,20 @@ inline long long MonotonicMicros() {
   return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// Prints "first-paint: <monotonic microseconds>" on stdout once the first paint pass of the window has ended (the
-// first paint event that reaches the window or any of its children, then back in the event loop). Watches the
-// whole application, since a window that is covered by its children may never be painted itself.
+// The resident memory of this process in kB (VmRSS), -1 when it cannot be read.
+inline long ResidentKb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long pages = 0, resident = -1;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Prints "first-paint: <monotonic microseconds> rss-kb: <VmRSS>" on stdout once the first paint pass of the window has
+// ended (the first paint event that reaches the window or any of its children, then back in the event loop), with the
+// resident memory at that moment (what the program does next cannot blur it). Watches the whole application, since a
+// window that is covered by its children may never be painted itself.
 class FirstPaintReporter : public QObject {
  public:
   explicit FirstPaintReporter(QWidget* window) : QObject(window), window_(window) {
@@ -72,7 +86,8 @@ class FirstPaintReporter : public QObject {
         static_cast<QWidget*>(watched)->window() == window_) {
       QCoreApplication::instance()->removeEventFilter(this);
       QTimer::singleShot(0, this, [] {
-        std::printf("first-paint: %lld\n", MonotonicMicros());
+        const long long at = MonotonicMicros();
+        std::printf("first-paint: %lld rss-kb: %ld\n", at, ResidentKb());
         std::fflush(stdout);
       });
     }

@@ -15,16 +15,6 @@
 namespace k7310 {
 namespace {
 
-// The window font must be set before the first control is made: labels take their size from it; the edition's
-// fonts before any font is resolved.
-QWidget* MakeClient(QMainWindow* window) {
-  InstallEditionFonts();
-  window->setFont(TForm1::WindowFont());
-  auto* client = new QWidget(window);
-  client->setObjectName(QStringLiteral("Client"));
-  return client;
-}
-
 QAction* AddItem(QMenu* menu, const char* name, const std::string& text) {
   QAction* action = menu->addAction(Ui(text));
   action->setObjectName(QString::fromLatin1(name));
@@ -45,31 +35,85 @@ QMenu* AddSubMenu(QMenu* parent, const char* name, const std::string& text) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      Client(MakeClient(this)),
-      GroupBox2(new TopBar(Client)),
-      GroupBox3(new ToolsColumn(Client)),
-      GroupBox1(new ChannelStrip(Client)),
-      RzGroupBox8(new EqBox(Client)),
-      RzGroupBox2(new SearchResultBox(Client)),
-      RzGroupBox3(new SearchProgressBox(Client)),
-      RzGroupBox13(new TemperaturePanel(Client)),
-      RzGroupBox1(new ProgressBox(Client)),
-      RzGroupBox5(new GainPanel(Client)),
-      RzGroupBox6(new DelayPanel(Client)),
-      RzGroupBox7(new LimiterPanel(Client)),
-      RzGroupBox16(new InitialDataBox(Client)),
-      rzgrpbx_btl(new BtlBox(Client)),
-      RzGroupBox12(new QWidget(Client)),
-      DevListBox(new QListWidget(Client)),
-      HistoryListBox(new HistoryList(Client)),
-      lbl_usbhid(new QLabel(Client)),
-      dialogs_(dialogs) {
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : TForm1(dialogs, Build::Whole, {}, parent) {}
+
+TForm1::TForm1(Dialogs& dialogs, Build build, const std::function<void()>& beforeFirstText, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs) {
+  BuildFirstPaint(beforeFirstText);
+  if (build == Build::Whole) BuildRest();
+}
+
+void TForm1::BuildFirstPaint(const std::function<void()>& beforeFirstText) {
   const UiTexts& t = Texts();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(Ui(t.MainCaption));
+  // The window font must be set before the first control is made: labels take their size from it; the edition's
+  // fonts before any font is resolved.
+  InstallEditionFonts();
+  setFont(WindowFont());
+  Client = new QWidget(this);
+  Client->setObjectName(QStringLiteral("Client"));
   setCentralWidget(Client);
+
+  // The menus measure no text until the bar's height is asked for below: they come first.
+  BuildMenus();
+
+  if (beforeFirstText) beforeFirstText();
+  StatusBar1 = statusBar();
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(false);
+  // The only panel of a status bar reaches to the bar's right end, whatever width it was given; a port's path that
+  // is wider still is elided in the middle.
+  StatusPanel0 = new ElidedLabel(Ui(t.StatusDesign), StatusBar1);
+  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+  StatusBar1->addWidget(StatusPanel0, 1);
+  // With File and Help hidden (during the start-up sweep) the bar would have no height, and the client area would
+  // jump down when they come back.
+  menuBar()->setMinimumHeight(menuBar()->sizeHint().height());
+  // The sweep's progress box is the only region the first paint shows; the others are made below it (BuildRest) and
+  // it is raised above them again.
+  RzGroupBox3 = new SearchProgressBox(Client);
+
+  // Only the ID check box shows until the start-up search has run.
+  N112->setVisible(false);
+  N6->setVisible(false);
+  RzGroupBox3->RzProgressBar2->setValue(0);
+  RzGroupBox3->show();
+  RzGroupBox3->move(176, 232);
+  RzGroupBox3->setAutoFillBackground(true);
+  Panels.PanelKind = Panel::kNone;
+  Panels.SelectedChannel = -1;
+  Panels.KeepEqBox = false;
+
+  // The window as designed; the start-up gives it its fixed size.
+  resize(kWidth, menuBar()->minimumHeight() + t.Traits.DesignClientHeight);
+  setFixedSize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void TForm1::BuildRest() {
+  if (Built()) return;
+  const UiTexts& t = Texts();
+  GroupBox2 = new TopBar(Client);
+  GroupBox3 = new ToolsColumn(Client);
+  GroupBox1 = new ChannelStrip(Client);
+  RzGroupBox8 = new EqBox(Client);
+  RzGroupBox2 = new SearchResultBox(Client);
+  RzGroupBox13 = new TemperaturePanel(Client);
+  RzGroupBox1 = new ProgressBox(Client);
+  RzGroupBox5 = new GainPanel(Client);
+  RzGroupBox6 = new DelayPanel(Client);
+  RzGroupBox7 = new LimiterPanel(Client);
+  RzGroupBox16 = new InitialDataBox(Client);
+  rzgrpbx_btl = new BtlBox(Client);
+  RzGroupBox12 = new QWidget(Client);
+  DevListBox = new QListWidget(Client);
+  HistoryListBox = new HistoryList(Client);
+  lbl_usbhid = new QLabel(Client);
   RzGroupBox12->setObjectName(QStringLiteral("RzGroupBox12"));
   RzGroupBox12->setGeometry(0, 0, 0, 0);
   RzGroupBox12->hide();
@@ -79,22 +123,9 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   lbl_usbhid->setText(Ui(t.LblUsbHid));
   for (QWidget* diagnostic : std::initializer_list<QWidget*>{DevListBox, HistoryListBox, lbl_usbhid}) diagnostic->hide();
 
-  StatusBar1 = statusBar();
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(false);
-  // The only panel of a status bar reaches to the bar's right end, whatever width it was given; a port's path that
-  // is wider still is elided in the middle.
-  StatusPanel0 = new ElidedLabel(Ui(t.StatusDesign), StatusBar1);
-  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-  StatusBar1->addWidget(StatusPanel0, 1);
-
-  BuildMenus();
-  const QMenuBar* bar = menuBar();
   regions = {GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox12, GroupBox2->RzGroupBox4, RzGroupBox1,
              N1, N112, N6};
   BuildPanelTable();
-  // The window as designed; the start-up gives it its fixed size.
-  resize(kWidth, bar->minimumHeight() + t.Traits.DesignClientHeight);
   StartUp();
 }
 
@@ -208,40 +239,26 @@ void TForm1::BuildMenus() {
   if (BTL1) BTL1->setVisible(false);
 
   for (QAction* hidden : {N1, N5, N15, N11}) hidden->setVisible(false);
-  // With File and Help hidden (during the start-up sweep) the bar would have no height, and the client area would
-  // jump down when they come back.
-  bar->setMinimumHeight(bar->sizeHint().height());
 
   connect(N10, &QAction::triggered, this, [this] { N10Click(); });
   connect(N9, &QAction::triggered, this, [this] { N9Click(); });
 }
 
 void TForm1::StartUp() {
-  // Only the ID check box shows until the start-up search has run.
+  // Hidden until the start-up search has run.
   GroupBox2->hide();
   GroupBox3->hide();
   GroupBox1->hide();
-  N112->setVisible(false);
-  N6->setVisible(false);
-  RzGroupBox3->RzProgressBar2->setValue(0);
-  RzGroupBox3->show();
   for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox8, RzGroupBox2, RzGroupBox13, RzGroupBox1, RzGroupBox5,
                                                     RzGroupBox6, RzGroupBox7, RzGroupBox16, rzgrpbx_btl}) {
     w->hide();
   }
 
-  Panels.PanelKind = Panel::kNone;
-  Panels.SelectedChannel = -1;
-
   RzGroupBox1->move(208, 504);
   RzGroupBox2->move(kEditAreaX, kEditAreaY);
-  RzGroupBox3->move(176, 232);
   RzGroupBox8->move(kEditAreaX, kEditAreaY);
   GroupBox1->move(7, 98);
   GroupBox2->move(7, 2);
-  Panels.KeepEqBox = false;
-
-  setFixedSize(kWidth, kHeight);
 
   FaderBackBitmap = FaderBackPicture();
   FaderKnobBitmap = FaderKnobPicture();
@@ -259,7 +276,7 @@ void TForm1::StartUp() {
   GroupBox1->Image1->setPixmap(BtlIcons[0]);
 
   // Panels cover what lies behind them.
-  for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox2, RzGroupBox3,
+  for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox2,
                                                     RzGroupBox13, RzGroupBox1, RzGroupBox5, RzGroupBox6, RzGroupBox7,
                                                     RzGroupBox16, rzgrpbx_btl}) {
     w->setAutoFillBackground(true);
@@ -268,12 +285,6 @@ void TForm1::StartUp() {
   RzGroupBox16->raise();
   RzGroupBox1->raise();
   RzGroupBox3->raise();
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
 }
 
 void TForm1::N10Click() { close(); }

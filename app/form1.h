@@ -1,6 +1,10 @@
 // The main window TForm1: a fixed 750 x 753 window composed of the top bar, the tools column, the channel strip,
 // the editing panels, the progress box and the status bar. The panels own their controls; the controllers reach
 // them through the public members below, which carry the designer names.
+//
+// The window can be built in two steps, so that it is on the screen sooner: first what shows while the start-up
+// sweep runs (the menu bar, the sweep's progress box, the status bar), then, once that has been painted, everything
+// else, all of it hidden until the sweep ends (BuildRest). Both ways give the same window.
 #pragma once
 
 #include <QAction>
@@ -12,6 +16,7 @@
 #include <QStatusBar>
 
 #include <array>
+#include <functional>
 
 #include "kit/elided_text.h"
 #include "kit/panel_frame.h"
@@ -44,7 +49,19 @@ class TForm1 : public QMainWindow {
   static constexpr int kEditAreaX = 7;
   static constexpr int kEditAreaY = 232;
 
+  // Whole: every part at once. FirstPaintFirst: only what the first paint shows; BuildRest adds the rest.
+  enum class Build { Whole, FirstPaintFirst };
+
   explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  // beforeFirstText, when given, is called once before the window measures its first text: the controls that measure
+  // none (the menus, the status bar) are made before it. (The program waits there for the font configuration it
+  // reads meanwhile.)
+  TForm1(Dialogs& dialogs, Build build, const std::function<void()>& beforeFirstText = {}, QWidget* parent = nullptr);
+
+  // Builds the regions, panels and pictures that a FirstPaintFirst window left out (once; nothing when built Whole).
+  // Nothing of it is visible until the start-up sweep ends.
+  void BuildRest();
+  bool Built() const { return GroupBox2 != nullptr; }
 
   // The font of the window and all its controls.
   static QFont WindowFont();
@@ -52,33 +69,33 @@ class TForm1 : public QMainWindow {
   Dialogs& dialogs() const { return dialogs_; }
 
   // The client area below the menu bar; every region is placed in its coordinates.
-  QWidget* Client;
+  QWidget* Client = nullptr;
 
   // Regions.
-  TopBar* GroupBox2;
-  ToolsColumn* GroupBox3;
-  ChannelStrip* GroupBox1;
-  EqBox* RzGroupBox8;
-  SearchResultBox* RzGroupBox2;
-  SearchProgressBox* RzGroupBox3;
-  TemperaturePanel* RzGroupBox13;
-  ProgressBox* RzGroupBox1;
+  TopBar* GroupBox2 = nullptr;
+  ToolsColumn* GroupBox3 = nullptr;
+  ChannelStrip* GroupBox1 = nullptr;
+  EqBox* RzGroupBox8 = nullptr;
+  SearchResultBox* RzGroupBox2 = nullptr;
+  SearchProgressBox* RzGroupBox3 = nullptr;
+  TemperaturePanel* RzGroupBox13 = nullptr;
+  ProgressBox* RzGroupBox1 = nullptr;
   // Floating panels.
-  GainPanel* RzGroupBox5;
-  DelayPanel* RzGroupBox6;
-  LimiterPanel* RzGroupBox7;
-  InitialDataBox* RzGroupBox16;
-  BtlBox* rzgrpbx_btl;
+  GainPanel* RzGroupBox5 = nullptr;
+  DelayPanel* RzGroupBox6 = nullptr;
+  LimiterPanel* RzGroupBox7 = nullptr;
+  InitialDataBox* RzGroupBox16 = nullptr;
+  BtlBox* rzgrpbx_btl = nullptr;
   // Shown together with the EQ box when a USB device is in use; has no controls of its own.
-  QWidget* RzGroupBox12;
+  QWidget* RzGroupBox12 = nullptr;
   // The USB diagnostics, hidden: the device list, the history of arrivals, removals, written reports and errors,
   // and the status label.
-  QListWidget* DevListBox;
-  HistoryList* HistoryListBox;
-  QLabel* lbl_usbhid;
+  QListWidget* DevListBox = nullptr;
+  HistoryList* HistoryListBox = nullptr;
+  QLabel* lbl_usbhid = nullptr;
 
-  QStatusBar* StatusBar1;
-  ElidedLabel* StatusPanel0;  // the first (and only) panel, as wide as the bar
+  QStatusBar* StatusBar1 = nullptr;
+  ElidedLabel* StatusPanel0 = nullptr;  // the first (and only) panel, as wide as the bar
 
   // Menus. A menu's QAction is its entry in the menu bar (hide or disable it to hide or disable the menu).
   QAction* N112;  // "File"
@@ -121,6 +138,7 @@ class TForm1 : public QMainWindow {
   void N9Click();   // Version
 
  private:
+  void BuildFirstPaint(const std::function<void()>& beforeFirstText);
   void BuildMenus();
   void BuildPanelTable();
   void StartUp();

@@ -1,8 +1,12 @@
-// bench_startup: starts a program that prints "first-paint: <CLOCK_MONOTONIC microseconds>" on stdout, and reports
-// the time from the start of the process to its first painted window and its resident memory (VmRSS) then and
-// after a settling time. Several runs; the median is the figure.
+// bench_startup: starts programs that print "first-paint: <CLOCK_MONOTONIC microseconds> [rss-kb: <VmRSS>]" on
+// stdout, and reports for each the time from the start of the process to its first painted window and its resident
+// memory (VmRSS) then (as the program read it at that moment, else read from /proc/PID/status at once) and after a
+// settling time. Several rounds, each starting every program once in turn, so that a change of the
+// machine's load falls on all of them alike; the median is the figure, the fastest run beside it (a start that the
+// machine slowed down is slower in every part of it; the fastest runs are the ones it left alone). The first program
+// is the baseline: every other one is also given as a multiple of it.
 //
-//   bench_startup [--runs N] [--settle MS] [--timeout MS] [--label TEXT] -- PROGRAM [ARGS...]
+//   bench_startup [--runs N] [--settle MS] [--timeout MS] -- LABEL PROGRAM [ARGS...] [-- LABEL PROGRAM [ARGS...]]...
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -102,7 +106,8 @@ Run RunOnce(char** argv, int settleMs, int timeoutMs) {
   const std::string at = output.WaitFor("first-paint: ", t0 + timeoutMs * 1000LL);
   if (!at.empty()) {
     r.firstPaintMs = static_cast<double>(std::atoll(at.c_str()) - t0) / 1000.0;
-    r.rssAtPaintKb = StatusKb(pid, "VmRSS");
+    const std::size_t rss = at.find("rss-kb: ");
+    r.rssAtPaintKb = rss != std::string::npos ? std::atol(at.c_str() + rss + 8) : StatusKb(pid, "VmRSS");
     output.DrainUntil(MonotonicMicros() + settleMs * 1000LL);
     r.rssSettledKb = StatusKb(pid, "VmRSS");
     r.hwmKb = StatusKb(pid, "VmHWM");
@@ -122,43 +127,72 @@ T Median(std::vector<T> v) {
   return v[v.size() / 2];
 }
 
+struct Program {
+  std::string label;
+  std::vector<char*> command;  // null-terminated
+  std::vector<double> paint;
+  std::vector<long> rssPaint, rssSettled, hwm;
+};
+
+double MiB(long kb) { return static_cast<double>(kb) / 1024.0; }
+
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 5, settleMs = 2000, timeoutMs = 20000;
-  std::string label;
   int i = 1;
-  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (i + 1 >= argc) break;
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--settle") == 0) settleMs = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--timeout") == 0) timeoutMs = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--label") == 0) label = argv[++i];
+  for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--settle") == 0) settleMs = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--timeout") == 0) timeoutMs = std::atoi(argv[i + 1]);
     else break;
   }
-  if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) {
-    std::fprintf(stderr, "usage: bench_startup [--runs N] [--settle MS] [--timeout MS] [--label TEXT] -- PROGRAM [ARGS...]\n");
+  std::vector<Program> programs;
+  while (i < argc && std::strcmp(argv[i], "--") == 0) {
+    ++i;
+    Program p;
+    if (i < argc) p.label = argv[i++];
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) p.command.push_back(argv[i]);
+    if (p.command.empty()) {
+      programs.clear();
+      break;
+    }
+    p.command.push_back(nullptr);
+    programs.push_back(std::move(p));
+  }
+  if (programs.empty() || i != argc) {
+    std::fprintf(stderr, "usage: bench_startup [--runs N] [--settle MS] [--timeout MS] -- LABEL PROGRAM [ARGS...] "
+                         "[-- LABEL PROGRAM [ARGS...]]...\n");
     return 2;
   }
-  char** command = argv + i + 1;
-  if (label.empty()) label = command[0];
-  std::vector<double> paint;
-  std::vector<long> rssPaint, rssSettled, hwm;
   for (int k = 0; k < runs; ++k) {
-    const Run r = RunOnce(command, settleMs, timeoutMs);
-    if (r.firstPaintMs < 0) return 1;
-    std::printf("%s run %d: first paint %.1f ms, VmRSS %ld kB at paint, %ld kB after %d ms, VmHWM %ld kB\n",
-                label.c_str(), k + 1, r.firstPaintMs, r.rssAtPaintKb, r.rssSettledKb, settleMs, r.hwmKb);
-    paint.push_back(r.firstPaintMs);
-    rssPaint.push_back(r.rssAtPaintKb);
-    rssSettled.push_back(r.rssSettledKb);
-    hwm.push_back(r.hwmKb);
+    for (Program& p : programs) {
+      const Run r = RunOnce(p.command.data(), settleMs, timeoutMs);
+      if (r.firstPaintMs < 0) return 1;
+      std::printf("%s run %d: first paint %.1f ms, VmRSS %ld kB at paint, %ld kB after %d ms, VmHWM %ld kB\n",
+                  p.label.c_str(), k + 1, r.firstPaintMs, r.rssAtPaintKb, r.rssSettledKb, settleMs, r.hwmKb);
+      p.paint.push_back(r.firstPaintMs);
+      p.rssPaint.push_back(r.rssAtPaintKb);
+      p.rssSettled.push_back(r.rssSettledKb);
+      p.hwm.push_back(r.hwmKb);
+    }
   }
-  std::printf("%s median of %d: first paint %.1f ms (min %.1f), VmRSS %.1f MiB at paint, %.1f MiB settled, "
-              "VmHWM %.1f MiB\n",
-              label.c_str(), runs, Median(paint), *std::min_element(paint.begin(), paint.end()),
-              static_cast<double>(Median(rssPaint)) / 1024.0, static_cast<double>(Median(rssSettled)) / 1024.0,
-              static_cast<double>(Median(hwm)) / 1024.0);
+  for (const Program& p : programs) {
+    std::printf("%s median of %d: first paint %.1f ms (min %.1f), VmRSS %.1f MiB at paint, %.1f MiB settled, "
+                "VmHWM %.1f MiB\n",
+                p.label.c_str(), runs, Median(p.paint), Fastest(p.paint),
+                MiB(Median(p.rssPaint)), MiB(Median(p.rssSettled)), MiB(Median(p.hwm)));
+  }
+  const Program& base = programs.front();
+  for (std::size_t k = 1; k < programs.size(); ++k) {
+    const Program& p = programs[k];
+    std::printf("%s against %s: first paint %.2fx (fastest runs %.2fx), VmRSS %.2fx at paint, %.2fx settled\n",
+                p.label.c_str(), base.label.c_str(), Median(p.paint) / Median(base.paint),
+                Fastest(p.paint) / Fastest(base.paint), MiB(Median(p.rssPaint)) / MiB(Median(base.rssPaint)),
+                MiB(Median(p.rssSettled)) / MiB(Median(base.rssSettled)));
+  }
   std::fflush(stdout);
   return 0;
 }

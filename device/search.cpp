@@ -21,21 +21,21 @@ int Percent(long long numerator, long long denominator) {
 
 }  // namespace
 
-SearchHits::SearchHits() : cells_(static_cast<std::size_t>(kSearchRows) * kSearchCols, 0.0) {}
+SearchHits::SearchHits() : cells_(static_cast<std::size_t>(kSearchRows) * kSearchCols, 0) {}
 
 void SearchHits::Mark(int row, int col) {
-  if (InMatrix(row, col)) cells_[Cell(row, col)] = 1.0;
+  if (InMatrix(row, col)) cells_[Cell(row, col)] = 1;
 }
 
 double SearchHits::At(int row, int col) const {
-  return InMatrix(row, col) ? cells_[Cell(row, col)] : 0.0;
+  return InMatrix(row, col) && cells_[Cell(row, col)] != 0 ? 1.0 : 0.0;
 }
 
-void SearchHits::ClearAll() { std::fill(cells_.begin(), cells_.end(), 0.0); }
+void SearchHits::ClearAll() { std::fill(cells_.begin(), cells_.end(), std::uint8_t{0}); }
 
 void SearchHits::ClearStartupArea() {
   for (int row = 0; row <= kStartupClearLast; ++row) {
-    for (int col = 0; col <= kStartupClearLast; ++col) cells_[Cell(row, col)] = 0.0;
+    for (int col = 0; col <= kStartupClearLast; ++col) cells_[Cell(row, col)] = 0;
   }
 }
 

@@ -2,6 +2,7 @@
 // listing of the answers for the result box, and the progress of a sweep.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ class SearchHits {
   void ClearStartupArea();
 
  private:
-  std::vector<double> cells_;  // kSearchRows * kSearchCols, row-major
+  // kSearchRows * kSearchCols, row-major: 1 for a hit. A cell holds only 0 or 1, so a byte does (64 KB, where the
+  // matrix of doubles it stands for would take 512 KB of the program's start).
+  std::vector<std::uint8_t> cells_;
 };
 
 // One answer of the listing: the line of the result memo it goes to, the port number (row) and the device ID

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <sys/ioctl.h>
@@ -18,11 +17,16 @@ namespace k7310 {
 QStringList ConsoleDevicePaths() {
   QFile f(QStringLiteral("/sys/class/tty/console/active"));
   if (!f.open(QIODevice::ReadOnly)) return {};
-  // E.g. "tty0 ttyS0": the virtual terminals (tty<n>) are no serial ports; every other entry is kept out.
-  static const QRegularExpression virtualTerminal(QStringLiteral("^tty[0-9]+$"));
+  // E.g. "tty0 ttyS0": the virtual terminals (tty<n>) are no serial ports; every other entry is kept out. (A plain
+  // test rather than a regular expression: the list is read at start and every 3 s, and the expression engine would
+  // be loaded and compiled for it.)
+  const auto virtualTerminal = [](const QString& n) {
+    if (n.size() <= 3 || !n.startsWith(QLatin1String("tty"))) return false;
+    return std::all_of(n.begin() + 3, n.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+  };
   QStringList paths;
   for (const QString& n : QString::fromLatin1(f.readAll()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    if (!virtualTerminal.match(n).hasMatch()) paths << QStringLiteral("/dev/") + n;
+    if (!virtualTerminal(n)) paths << QStringLiteral("/dev/") + n;
   return paths;
 }
 

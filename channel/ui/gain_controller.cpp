@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "kit/panel_frame.h"
-#include "kit/pictures.h"
 #include "channel/ui/gain_panel.h"
 #include "kit/number_text.h"
 #include "eq/scales.h"
@@ -34,15 +33,15 @@ QString GainText(double db) { return QString::number(db + 0.0, 'f', 1) + QString
 int FaderKnobTop(double db) { return static_cast<int>(std::trunc((5.0 - db) * 179.0 / 25.0 + 26.0)) - 5; }
 
 GainController::GainController(DeviceBackend& backend, GainPanel& panel, PanelFrame& panels, EditSnapshot& snapshot,
-                               QObject* parent)
+                               const FaderPictures& pictures, QObject* parent)
     : QObject(parent),
       backend_(backend),
       panel_(panel),
       panels_(panels),
       snapshot_(snapshot),
-      back_(FaderBackPicture()),
-      knob_(FaderKnobPicture()),
-      hotKnob_(FaderKnobHotPicture()) {
+      back_(pictures.back),
+      knob_(pictures.knob),
+      hotKnob_(pictures.hotKnob) {
   panel_.Image2->installEventFilter(this);
   connect(panel_.SpinButton1->UpRight, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
   connect(panel_.SpinButton1->DownLeft, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });

@@ -20,8 +20,13 @@ int FaderKnobTop(double db);
 
 class GainController : public QObject {
  public:
+  // The fader's pictures: the window's own (drawn once at start), shared.
+  struct FaderPictures {
+    QPixmap back, knob, hotKnob;
+  };
+
   GainController(DeviceBackend& backend, GainPanel& panel, PanelFrame& panels, EditSnapshot& snapshot,
-                 QObject* parent);
+                 const FaderPictures& pictures, QObject* parent);
 
   void Image2MouseDown(int x, int y);
   void Image2MouseMove(int y);

@@ -83,17 +83,27 @@ void ResponseGraph::FillRect(QImage& image, QPoint topLeft, QPoint bottomRight, 
 }
 
 void ResponseGraph::DrawGraphGrid(int width, int height) {
-  grid_ = QImage(width, height, QImage::Format_RGB32);
+  gridSize_ = QSize(width, height);
   setFixedSize(width, height);
-  for (int y = 0; y <= height; ++y) Line(grid_, {0, y}, {width, y}, kBackground);
+  GraphLeftInset = static_cast<int>((width - 46) * 0.09);
+  GraphRightInset = static_cast<int>((width - 46) * 0.05);
+  gridDue_ = true;
+  update();
+}
+
+void ResponseGraph::EnsureGrid() const {
+  if (!gridDue_) return;
+  gridDue_ = false;
+  const int width = gridSize_.width(), height = gridSize_.height();
+  grid_ = QImage(width, height, QImage::Format_RGB32);
+  // Every row in the background colour, as a line from x 0 to the width (which leaves the width out) would put it.
+  grid_.fill(kBackground.rgb());
   const QPoint corners[] = {{41, 17}, {width - 6, 17}, {width - 6, height - 24}, {41, height - 24}, {41, 17}};
   for (int i = 0; i + 1 < 5; ++i) Line(grid_, corners[i], corners[i + 1], kFrame);
   for (int j = 1; j <= 8; ++j) {
     const int y = static_cast<int>((height - 40) / 9.0 * j) + 17;
     Line(grid_, {42, y}, {width - 6, y}, kGridLine);
   }
-  GraphLeftInset = static_cast<int>((width - 46) * 0.09);
-  GraphRightInset = static_cast<int>((width - 46) * 0.05);
   const double span = width - 47 - GraphLeftInset - GraphRightInset;
   // 20, 30 .. 90, 100, 200 .. 900, 1000, 2000 .. 9000, 10000 Hz: 27 lines.
   for (int f = 20; f <= 10000; f += f < 100 ? 10 : f < 1000 ? 100 : 1000) {
@@ -108,10 +118,11 @@ void ResponseGraph::DrawGraphGrid(int width, int height) {
   arial.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
   for (const Label& l : kLevelLabels) Text(grid_, l.x, l.y, QString::fromLatin1(l.text), arial, kLabelText, &kLabelBox);
   for (const Label& l : kFreqLabels) Text(grid_, l.x, l.y, QString::fromLatin1(l.text), arial, kLabelText, &kLabelBox);
-  CopyGrid();
+  canvas_ = grid_.copy();
 }
 
 void ResponseGraph::CopyGrid() {
+  EnsureGrid();
   // Into the image already there: a drag redraws many times a second.
   if (canvas_.size() != grid_.size() || canvas_.format() != grid_.format())
     canvas_ = grid_.copy();
@@ -121,6 +132,7 @@ void ResponseGraph::CopyGrid() {
 }
 
 void ResponseGraph::DrawResponseCurve(std::span<const double> sums) {
+  EnsureGrid();
   const int h = grid_.height();
   QPoint at;
   for (std::size_t k = 0; k < sums.size(); ++k) {
@@ -137,6 +149,7 @@ void ResponseGraph::DrawResponseCurve(std::span<const double> sums) {
 }
 
 void ResponseGraph::DrawBandMarkers(const std::array<QPoint, 6>& markers) {
+  EnsureGrid();
   for (std::size_t b = 0; b < markers.size(); ++b) {
     const QPoint m = markers[b];
     FillRect(canvas_, {m.x() - 4, m.y() - 4}, {m.x() + 4, m.y() + 4}, kBandColors[b]);
@@ -164,6 +177,7 @@ const std::vector<QPoint>& ResponseGraph::NumberPixels(int number) {
 }
 
 void ResponseGraph::paintEvent(QPaintEvent*) {
+  EnsureGrid();
   QPainter p(this);
   p.drawImage(0, 0, canvas_);
 }

@@ -3,6 +3,8 @@
 // aliased, lines up to but not including their end point, filled rectangles without their right and bottom edge. The
 // grid is painted once into GridBitmap and copied before every redraw; the widget repaints through update(), so
 // repaints coalesce while a marker is dragged. Presses, moves and releases go to whoever drives the graph.
+// The two images are made when they are first needed (the graph painted, drawn on or read), not when the window is
+// built: the EQ box stays hidden until the user opens it, and the images are 700 KB each.
 #pragma once
 
 #include <QColor>
@@ -21,7 +23,7 @@ class ResponseGraph : public QWidget {
  public:
   explicit ResponseGraph(QWidget* parent);
 
-  // Creates and paints GridBitmap for a graph of the given size; sets the insets.
+  // Sizes the graph and sets the insets; GridBitmap is painted for that size when it is first needed.
   void DrawGraphGrid(int width, int height);
   // Copies GridBitmap onto the graph, wiping the curve and the markers.
   void CopyGrid();
@@ -30,8 +32,14 @@ class ResponseGraph : public QWidget {
   // The six markers of one channel, with their numbers.
   void DrawBandMarkers(const std::array<QPoint, 6>& markers);
 
-  const QImage& Canvas() const { return canvas_; }
-  const QImage& GridBitmap() const { return grid_; }
+  const QImage& Canvas() const {
+    EnsureGrid();
+    return canvas_;
+  }
+  const QImage& GridBitmap() const {
+    EnsureGrid();
+    return grid_;
+  }
   int GraphLeftInset = 0;
   int GraphRightInset = 0;
 
@@ -52,10 +60,15 @@ class ResponseGraph : public QWidget {
  private:
   // The white pixels of each marker number "1" .. "6", relative to the text's top-left, made once from the font.
   const std::vector<QPoint>& NumberPixels(int number);
+  // Paints GridBitmap and puts it on the canvas, once after DrawGraphGrid.
+  void EnsureGrid() const;
 
   std::array<std::vector<QPoint>, 6> numberPixels_;
-  QImage grid_;
-  QImage canvas_;
+  QSize gridSize_;
+  // Made on first use; the graph's look does not depend on when.
+  mutable bool gridDue_ = false;
+  mutable QImage grid_;
+  mutable QImage canvas_;
 };
 
 }  // namespace k7310

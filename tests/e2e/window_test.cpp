@@ -1,9 +1,12 @@
 // The main window's layout and its panel framework, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMenuBar>
 
 #include <functional>
@@ -11,6 +14,7 @@
 
 #include "kit/button_color.h"
 #include "eq/ui/response_graph.h"
+#include "app/after_first_paint.h"
 #include "app/form1.h"
 #include "app/form4.h"
 #include "app/form_disconnected.h"
@@ -386,6 +390,141 @@ TEST_F(WindowTest, VersionMessageAndExit) {
   EXPECT_FALSE(dialogs.Pending());
   form->N10->trigger();
   EXPECT_FALSE(form->isVisible());
+}
+
+// The window built in two steps, as the program builds it (what the sweep shows, painted first; the rest after), is
+// the window built at once: the same picture before and after the sweep, and the same widgets in the same stacking
+// order, with the same places, texts, fonts and states.
+QString Describe(const QWidget* w) {
+  QString line = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+  const QRect g = w->geometry();
+  line += QStringLiteral(" %1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+  line += QStringLiteral(" hidden=%1 visible=%2 enabled=%3 fill=%4")
+              .arg(w->isHidden())
+              .arg(w->isVisible())
+              .arg(w->isEnabled())
+              .arg(w->autoFillBackground());
+  line += QLatin1Char(' ') + w->font().toString();
+  if (const auto* label = qobject_cast<const QLabel*>(w)) {
+    line += QStringLiteral(" text=") + label->text();
+    if (!label->pixmap().isNull()) line += QStringLiteral(" pixmap=%1").arg(label->pixmap().toImage().cacheKey() != 0);
+  }
+  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) line += QStringLiteral(" text=") + button->text();
+  return line;
+}
+
+void DescribeTree(const QWidget* w, QStringList& out, int depth = 0) {
+  out << QString(depth, QLatin1Char(' ')) + Describe(w);
+  for (const QObject* child : w->children())  // in stacking order, bottom first
+    if (child->isWidgetType()) DescribeTree(static_cast<const QWidget*>(child), out, depth + 1);
+}
+
+QStringList Tree(const QWidget& w) {
+  QStringList out;
+  DescribeTree(&w, out);
+  return out;
+}
+
+void ExpectSameLines(const QStringList& whole, const QStringList& stepped) {
+  ASSERT_EQ(whole.size(), stepped.size());
+  for (qsizetype i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i].toStdString(), stepped[i].toStdString()) << "line " << i;
+}
+
+void ShowMainRegions(TForm1& f) {
+  f.GroupBox1->show();
+  f.GroupBox2->show();
+  f.GroupBox3->show();
+  f.RzGroupBox8->show();
+  f.N112->setVisible(true);
+  f.N6->setVisible(true);
+  f.RzGroupBox3->hide();
+}
+
+TEST(TwoStepBuild, GivesTheWindowBuiltAtOnce) {
+  App();
+  test::ScriptedDialogs dialogs;
+  TForm1 whole(dialogs);
+  whole.show();
+  TForm1 stepped(dialogs, TForm1::Build::FirstPaintFirst);
+  EXPECT_FALSE(stepped.Built());
+  stepped.show();
+  QApplication::processEvents();
+  // The first paint: the sweep's progress box, the menu bar and the status bar, as the whole window shows them.
+  EXPECT_EQ(stepped.grab().toImage(), whole.grab().toImage());
+  EXPECT_EQ(stepped.RzGroupBox3->parentWidget(), stepped.Client);
+  EXPECT_TRUE(stepped.RzGroupBox3->isVisible());
+
+  stepped.BuildRest();
+  EXPECT_TRUE(stepped.Built());
+  EXPECT_EQ(stepped.grab().toImage(), whole.grab().toImage());
+  ExpectSameLines(Tree(whole), Tree(stepped));
+  EXPECT_EQ(stepped.regions.RzGroupBox4, stepped.GroupBox2->RzGroupBox4);
+
+  // Once more is nothing.
+  const QWidget* top = stepped.GroupBox2;
+  stepped.BuildRest();
+  EXPECT_EQ(stepped.GroupBox2, top);
+
+  // After the sweep: the main regions and an open panel look the same.
+  ShowMainRegions(whole);
+  ShowMainRegions(stepped);
+  for (TForm1* f : {&whole, &stepped}) f->GroupBox1->GainButtons[1]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(stepped.grab().toImage(), whole.grab().toImage());
+  ExpectSameLines(Tree(whole), Tree(stepped));
+}
+
+// What the program builds after the first paint runs once, after the window's first paint event; and, for a window
+// that is never painted, after the fallback time all the same.
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 15000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* window) : window_(window) { QApplication::instance()->installEventFilter(this); }
+  ~PaintWatch() override { QApplication::instance()->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)
+      ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+TEST(AfterFirstPaint, RunsOnceAfterTheFirstPaintOrAfterTheFallback) {
+  App();
+  QWidget painted;
+  painted.resize(200, 100);
+  PaintWatch watch(&painted);
+  int runs = 0, paintsBefore = -1;
+  new AfterFirstPaint(&painted, 60000, [&] {
+    ++runs;
+    paintsBefore = watch.paints;
+  });
+  painted.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return runs > 0; }));
+  EXPECT_GE(paintsBefore, 1);
+  painted.update();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return watch.paints > paintsBefore; }));
+  EXPECT_EQ(runs, 1);
+
+  QWidget hidden;
+  int fallbackRuns = 0;
+  new AfterFirstPaint(&hidden, 50, [&] { ++fallbackRuns; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fallbackRuns > 0; }));
+  hidden.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return hidden.isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(fallbackRuns, 1);
 }
 
 TEST(SecondaryWindows, DisconnectedWarningAndBtlPicture) {

@@ -1,0 +1,40 @@
+#include "app/font_config.h"
+
+#include <fontconfig/fontconfig.h>
+#include <malloc.h>
+
+namespace k7310 {
+
+namespace {
+
+// Where the font configuration says that a font is not to be hinted (the CJK font's package says so for it), its hint
+// style is none too: Qt reads the hint style alone and would otherwise hint such a font all the same.
+constexpr char kUnhintedMeansNoHintStyle[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="hinting"><bool>false</bool></test>
+    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
+  </match>
+</fontconfig>
+)";
+
+void ReadFontConfiguration() {
+  if (!FcInit()) return;
+  FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kUnhintedMeansNoHintStyle),
+                                 FcFalse);
+}
+
+}  // namespace
+
+FontConfigReader::FontConfigReader() : reader_(ReadFontConfiguration) {}
+
+FontConfigReader::~FontConfigReader() { Wait(); }
+
+void FontConfigReader::Wait() {
+  if (!reader_.joinable()) return;
+  reader_.join();
+  // What the reading freed stays in the thread's own malloc arena, where the rest of the program will not reuse it.
+  malloc_trim(0);
+}
+
+}  // namespace k7310
