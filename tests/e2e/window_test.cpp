@@ -27,8 +27,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "test_window";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the pointing device that synthesized input registers lives in a registry of Qt's made after the
+  // application, which exit would take down first; the application's destructor then crashed in it.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class HideCounter : public QObject {
