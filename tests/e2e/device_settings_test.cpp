@@ -18,14 +18,6 @@ void Key(QWidget* w, int key, const QString& text) {
   QApplication::sendEvent(w, &e);
 }
 
-// Frames the simulator took after the first `from`.
-std::vector<std::string> HexesSince(const Sim& sim, std::size_t from) {
-  std::vector<std::string> out;
-  const auto rx = sim.Received();
-  for (std::size_t i = from; i < rx.size(); ++i) out.push_back(rx[i].hex);
-  return out;
-}
-
 TEST(DeviceId, AUnitAtTwoBecomesFiveAndAnswersThePollsThere) {
   App();
   Sim sim({"--ids", "2"});

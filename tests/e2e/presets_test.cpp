@@ -23,13 +23,6 @@ const QString kAllGroupsFilter = QString::fromUtf8("QK_6120文档 (*)");
 const QString kDamaged = QStringLiteral("File damaged.");
 constexpr int kLong = 60000;  // a deadline no healthy run comes near
 
-// Frames the simulator took after the first `from`.
-std::vector<std::string> HexesSince(const Sim& sim, std::size_t from) {
-  std::vector<std::string> out;
-  const auto rx = sim.Received();
-  for (std::size_t i = from; i < rx.size(); ++i) out.push_back(rx[i].hex);
-  return out;
-}
 bool Contains(const std::vector<std::string>& frames, const std::string& hex) {
   return std::find(frames.begin(), frames.end(), hex) != frames.end();
 }

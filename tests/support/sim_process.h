@@ -160,4 +160,12 @@ class Sim {
   QProcess proc_;
 };
 
+// Frames the simulator took after the first `from`, as hex.
+inline std::vector<std::string> HexesSince(const Sim& sim, std::size_t from) {
+  std::vector<std::string> out;
+  const auto rx = sim.Received();
+  for (std::size_t i = from; i < rx.size(); ++i) out.push_back(rx[i].hex);
+  return out;
+}
+
 }  // namespace k7310::test
