@@ -40,6 +40,8 @@ namespace k7310 {
 namespace {
 
 constexpr int kDefaultTimeoutMs = 10000;
+// A status reply takes some 30 ms at the line's pace; a unit that has not answered a poll by then never will.
+constexpr int kQuietLimitMs = 500;
 
 // --- SIGINT and SIGTERM: a byte down a pipe, read on the event loop ----------------------------------------------
 int interruptPipe[2] = {-1, -1};
@@ -225,9 +227,24 @@ class Tool : public QObject {
     return kExitDone;
   }
 
+  // Leaves the line as quiet as it found it: no new poll goes out, and the answer to one already sent is waited
+  // for (briefly). Closed at once, the port would leave that answer on its way to whoever opens the line next (the
+  // next run of this tool, or this run's next connect), where its tail runs into the next reply and spoils it.
+  void LeaveLineQuiet() {
+    if (o_.usb || backend_.State() == ConnectionState::Disconnected) return;
+    const bool answerDue = backend_.Timer(TimerId::intimer).Enabled();
+    backend_.RestPoll();
+    if (!answerDue || interrupted_) return;
+    const int statuses = statuses_;
+    WaitFor([&] { return statuses_ > statuses || linkEnded_; }, kQuietLimitMs);
+  }
+
   // Connects to unit `id` and waits for the handshake to end (the names have come).
   int Connect(int id) {
-    if (backend_.State() != ConnectionState::Disconnected) backend_.Disconnect(true);
+    if (backend_.State() != ConnectionState::Disconnected) {
+      LeaveLineQuiet();
+      backend_.Disconnect(true);
+    }
     backend_.SelectDevice(id - 1);
     if (!o_.usb) backend_.SelectPort(0);
     linkEnded_ = false;
@@ -856,7 +873,9 @@ int RunCommandLine(const QStringList& args) {
   Tool tool(o, out);
   if (args[0] != QLatin1String("ports"))
     if (const int e = tool.SetUp()) return e;
-  return HandlerOf(args[0])(tool);
+  const int result = HandlerOf(args[0])(tool);
+  tool.LeaveLineQuiet();
+  return result;
 }
 
 }  // namespace k7310

@@ -119,6 +119,10 @@ bool DeviceBackend::OpenSerialPort() {
   return session_.LinkOpen;
 }
 
+void DeviceBackend::TakeArrived() {
+  if (Link* link = InUse(); link && session_.LinkOpen) link->TakeArrived();
+}
+
 void DeviceBackend::CloseSerialPort() {
   if (!session_.LinkOpen) return;
   if (usb_) usb_->Close();

@@ -194,6 +194,8 @@ class DeviceBackend : public QObject, private SessionDriver {
   bool OpenSerialPort();
   // Closes whichever link is open (the USB link is only unmarked: its device stays taken).
   void CloseSerialPort();
+  // The open link hands over what has arrived and waits to be handed over (see Link::TakeArrived).
+  void TakeArrived();
   // The link side of a connect: takes the chosen entry's port number, forgets unfinished actions, closes a link
   // that is open, clears the slots and opens the link. False when no link could be opened (PortNumber is then 0).
   bool OpenForConnect();

@@ -34,6 +34,9 @@ class Link : public QObject {
   virtual bool Write(const Bytes& frame) = 0;
   // Forgets a reply that is only partly assembled (links that deliver whole replies).
   virtual void ResetAssembly() {}
+  // Hands over at once (through Arrived) whatever has arrived and not been handed over yet, so that a caller
+  // about to send the next request sees the answers to the last one first. Links that deliver at once do nothing.
+  virtual void TakeArrived() {}
 
  signals:
   // Received bytes as hex text; the receiver runs the parser once per arrival.

@@ -79,6 +79,7 @@ bool Operation::TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySiz
 void Operation::QueueCommand(int slot) { backend_.QueueCommand(slot); }
 bool Operation::OpenSerialPort() { return backend_.OpenSerialPort(); }
 void Operation::CloseSerialPort() { backend_.CloseSerialPort(); }
+void Operation::TakeArrived() { backend_.TakeArrived(); }
 void Operation::SetSearchRunning(bool on) { backend_.SetSearchRunning(on); }
 void Operation::SetTimer(TimerId id, bool on) { backend_.timers_[id].SetEnabled(on); }
 

@@ -101,6 +101,7 @@ class Operation : public QObject {
   void QueueCommand(int slot);
   bool OpenSerialPort();
   void CloseSerialPort();
+  void TakeArrived();
   void SetSearchRunning(bool on);
   void SetTimer(TimerId id, bool on);
 

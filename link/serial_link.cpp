@@ -121,6 +121,13 @@ void SerialLink::Notified() {
   if (!pause_.isActive() && !handing_) pause_.start();
 }
 
+void SerialLink::TakeArrived() {
+  // Not from inside a hand-over (the parser's run is still going), and never waiting: only what is there.
+  if (!port_.isOpen() || handing_) return;
+  port_.waitForReadyRead(0);
+  ReadPending();
+}
+
 void SerialLink::ReadPending() {
   if (!port_.isOpen()) return;
   const QByteArray data = port_.read(kMaxReadBytes);

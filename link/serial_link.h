@@ -39,6 +39,7 @@ class SerialLink : public Link {
   // Writes the whole frame. On a write error the port is closed (the watchdogs notice the silence) and the write
   // counts as failed; so does a write on a closed port. An empty frame writes nothing and succeeds.
   bool Write(const Bytes& frame) override;
+  void TakeArrived() override;
 
  private:
   void Notified();

@@ -81,6 +81,9 @@ void DeviceSearch::NextProbe() {
 }
 
 void DeviceSearch::Probe() {
+  // An answer to the last probe that has arrived is handled now, while it is still the probe last sent: under
+  // load the wait's end can come before the notice of what arrived during it.
+  TakeArrived();
   Session().RxHex.clear();
   const bool sent = Transmit(QueryStatus(static_cast<std::uint8_t>(index_)));
   ProbedIndex_ = index_;
@@ -101,6 +104,7 @@ void DeviceSearch::Probe() {
 }
 
 void DeviceSearch::PortDone() {
+  TakeArrived();  // the answer to the port's last probe, before the port closes
   ++port_;
   NextPort();
 }
