@@ -8,9 +8,14 @@ namespace k7310 {
 namespace {
 
 // Where the font configuration says that a font is not to be hinted (the CJK font's package says so for it), its hint
-// style is none too: Qt reads the hint style alone and would otherwise hint such a font all the same.
+// style is none too: Qt reads the hint style alone and would otherwise hint such a font all the same. The edition's
+// own face (kit/edition_fonts.h), cut from that font, is drawn as that font is.
 constexpr char kUnhintedMeansNoHintStyle[] = R"(<?xml version="1.0"?>
 <fontconfig>
+  <match target="font">
+    <test name="family"><string>K7310 Edition</string></test>
+    <edit name="hinting" mode="assign"><bool>false</bool></edit>
+  </match>
   <match target="font">
     <test name="hinting"><bool>false</bool></test>
     <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>

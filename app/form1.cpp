@@ -59,6 +59,7 @@ void TForm1::BuildFirstPaint(const std::function<void()>& beforeFirstText) {
   BuildMenus();
 
   if (beforeFirstText) beforeFirstText();
+  AddEditionFace();
   StatusBar1 = statusBar();
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);

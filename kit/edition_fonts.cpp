@@ -1,7 +1,9 @@
 #include "kit/edition_fonts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 #include "kit/ui_text.h"
@@ -9,10 +11,27 @@
 
 namespace k7310 {
 
+namespace {
+
+// Where the build puts the edition's face (a resource of the program).
+const QString& EditionFaceFile() {
+  static const QString file = QStringLiteral(":/k7310/edition-font.ttf");
+  return file;
+}
+
+bool HasEditionFace() {
+  static const bool has = QFile::exists(EditionFaceFile());
+  return has;
+}
+
+}  // namespace
+
 void InstallEditionFonts() {
   const std::string& script = Texts().Traits.ScriptFont;
-  if (script.empty()) return;
-  const QString face = Ui(script);
+  QStringList fallbacks;
+  if (HasEditionFace()) fallbacks << QString::fromLatin1(kEditionFace);
+  if (!script.empty()) fallbacks << Ui(script);
+  if (fallbacks.isEmpty()) return;
   QFont app = QApplication::font();
   QStringList appFaces = app.families();
   if (appFaces.isEmpty()) appFaces << app.family();
@@ -21,11 +40,28 @@ void InstallEditionFonts() {
                        QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("Cambria"),
                        QStringLiteral("Caladea"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
   asked += appFaces;
-  for (const QString& f : asked)
-    if (f.compare(face, Qt::CaseInsensitive) != 0) QFont::insertSubstitution(f, face);  // once, however often asked
-  if (appFaces.contains(face)) return;
-  app.setFamilies(appFaces << face);
+  for (const QString& f : asked) {
+    if (fallbacks.contains(f, Qt::CaseInsensitive)) continue;
+    const QStringList known = QFont::substitutes(f);
+    for (const QString& fallback : fallbacks)
+      if (!known.contains(fallback)) QFont::insertSubstitution(f, fallback);  // once, however often asked
+  }
+  bool changed = false;
+  for (const QString& fallback : fallbacks)
+    if (!appFaces.contains(fallback)) {
+      appFaces << fallback;
+      changed = true;
+    }
+  if (!changed) return;
+  app.setFamilies(appFaces);
   QApplication::setFont(app);
+}
+
+void AddEditionFace() {
+  static bool added = false;
+  if (added || !HasEditionFace()) return;
+  added = true;
+  QFontDatabase::addApplicationFont(EditionFaceFile());
 }
 
 }  // namespace k7310

@@ -3,8 +3,10 @@
 namespace k7310 {
 
 HistoryList::HistoryList(QWidget* parent) : QListWidget(parent) {
-  // Courier New, or the face with its metrics.
+  // Courier New, or the face with its metrics, named too: a name that no installed face has would otherwise go to
+  // its fallbacks (the edition's face) before the system's alias for it.
   QFont courier(QStringLiteral("Courier New"));
+  courier.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
   courier.setStyleHint(QFont::Monospace);
   courier.setPixelSize(13);
   setFont(courier);

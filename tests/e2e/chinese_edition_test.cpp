@@ -1,6 +1,7 @@
 // The Chinese edition's window against the simulator: its texts where the window shows them, what it does
 // differently (no "About BTL", the hidden last-group label, the BTL box a connect hides, the file loads that rest the
 // status poll before their dialog, the layout), its fonts, and group names in its code page (GBK) both ways.
+#include "kit/edition_fonts.h"
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
 #include "tests/support/wire_frames.h"
@@ -124,15 +125,22 @@ TEST(ChineseEdition, TheWindowItsSearchAndAConnect) {
     EXPECT_TRUE(h.label->alignment() & Qt::AlignHCenter) << h.label->objectName().toStdString();
   }
 
-  // The characters come from the edition's face, in the window, its message boxes and the warning window: named
-  // where Qt looks first, so that no other face installed on the machine comes before it.
+  // The characters of the texts come from the edition's face that the program carries, in the window, its message
+  // boxes and the warning window; others (a name typed in Chinese) from the installed CJK face. Both are named where
+  // Qt looks first, so that no other face installed on the machine comes before them.
+  const QStringList own{QString::fromLatin1(kEditionFace)};
   const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei")};
+  EXPECT_TRUE(QApplication::font().families().contains(own[0]));
   EXPECT_TRUE(QApplication::font().families().contains(cjk[0]));
-  for (const char* face : {"MS Sans Serif", "Liberation Sans", "Caladea"})
-    EXPECT_TRUE(QFont::substitutes(QString::fromLatin1(face)).contains(cjk[0], Qt::CaseInsensitive)) << face;
-  EXPECT_EQ(FacesOf(f.GroupBox1->RzLabel1->font(), f.GroupBox1->RzLabel1->text()), cjk);
-  EXPECT_EQ(FacesOf(QApplication::font(), U("请断开。")), cjk);
-  EXPECT_EQ(FacesOf(rig.warning.lbl1->font(), U("请注意连接已断开")), cjk);
+  for (const char* face : {"MS Sans Serif", "Liberation Sans", "Caladea"}) {
+    const QStringList fallbacks = QFont::substitutes(QString::fromLatin1(face));
+    EXPECT_EQ(fallbacks.indexOf(own[0].toLower()), 0) << face;
+    EXPECT_EQ(fallbacks.indexOf(cjk[0].toLower()), 1) << face;
+  }
+  EXPECT_EQ(FacesOf(f.GroupBox1->RzLabel1->font(), f.GroupBox1->RzLabel1->text()), own);
+  EXPECT_EQ(FacesOf(QApplication::font(), U("请断开。")), own);
+  EXPECT_EQ(FacesOf(rig.warning.lbl1->font(), U("请注意连接已断开")), own);
+  EXPECT_EQ(FacesOf(f.GroupBox2->RzGroupBox4->RzEdit1->font(), U("龙")), cjk);
   // Latin text keeps its face with Arial's metrics, on which the layout rests.
   EXPECT_EQ(FacesOf(f.GroupBox2->ComLabel->font(), QStringLiteral("COM")),
             QStringList{QStringLiteral("Liberation Sans")});

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -29,6 +30,7 @@
 #include "app/controller_app.h"
 #include "app/form1.h"
 #include "app/form_disconnected.h"
+#include "kit/edition_fonts.h"
 #include "kit/elided_text.h"
 #include "kit/ui_text.h"
 #include "app/device_view.h"
@@ -264,6 +266,28 @@ TEST_F(LooksTest, EveryTextFitsWithEveryPanelOpen) {
     ExpectAllFit(state);
     box->hide();
   }
+}
+
+// Every character of the edition's texts is drawn from the window's own face or from the edition's face that the
+// program carries, never from a font the system happens to have (a text added without a rebuild of the face, or a
+// face cut from the wrong texts, fails here).
+TEST_F(LooksTest, EveryCharacterOfTheTextsIsInTheWindowFaceOrTheEditionFace) {
+  const QRawFont window = QRawFont::fromFont(QFont(QStringLiteral("Liberation Sans")));
+  const QRawFont edition = QRawFont::fromFont(QFont(QString::fromLatin1(kEditionFace)));
+  ASSERT_TRUE(edition.isValid());
+  ASSERT_EQ(edition.familyName(), QString::fromLatin1(kEditionFace)) << "the program carries no edition face";
+  ASSERT_EQ(window.familyName(), QStringLiteral("Liberation Sans"));
+  QString missing;
+  for (const TextEntry& e : TextEntries(Texts()))
+    for (const char32_t c : Ui(*e.value).toUcs4())
+      if (c >= 0x20 && !window.supportsCharacter(c) && !edition.supportsCharacter(c) &&
+          !missing.contains(QString::fromUcs4(&c, 1)))
+        missing += QString::fromUcs4(&c, 1);
+  EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
+  // The window asks for its face and falls back to the edition's first.
+  const QStringList fallbacks = QFont::substitutes(QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(fallbacks.value(0).compare(QString::fromLatin1(kEditionFace), Qt::CaseInsensitive), 0)
+      << fallbacks.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(LooksTest, RunTimeTextsFitAtTheirWidest) {
