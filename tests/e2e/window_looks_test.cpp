@@ -45,8 +45,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "test_window_looks";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: its destructor removes the edition's face from the font database, which needs Qt's font cache,
+  // a per-thread store that exit takes down first.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // The widest line of a text in a font; every line of a multi-line caption has to fit.
