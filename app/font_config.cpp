@@ -3,6 +3,10 @@
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
 
+#include <string>
+
+#include "kit/edition_fonts.h"
+
 namespace k7310 {
 
 namespace {
@@ -10,10 +14,12 @@ namespace {
 // Where the font configuration says that a font is not to be hinted (the CJK font's package says so for it), its hint
 // style is none too: Qt reads the hint style alone and would otherwise hint such a font all the same. The edition's
 // own face (kit/edition_fonts.h), cut from that font, is drawn as that font is.
-constexpr char kUnhintedMeansNoHintStyle[] = R"(<?xml version="1.0"?>
+std::string NoHintingRules() {
+  return std::string(R"(<?xml version="1.0"?>
 <fontconfig>
   <match target="font">
-    <test name="family"><string>K7310 Edition</string></test>
+    <test name="family"><string>)") +
+         kEditionFace + R"(</string></test>
     <edit name="hinting" mode="assign"><bool>false</bool></edit>
   </match>
   <match target="font">
@@ -22,11 +28,12 @@ constexpr char kUnhintedMeansNoHintStyle[] = R"(<?xml version="1.0"?>
   </match>
 </fontconfig>
 )";
+}
 
 void ReadFontConfiguration() {
   if (!FcInit()) return;
-  FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kUnhintedMeansNoHintStyle),
-                                 FcFalse);
+  const std::string rules = NoHintingRules();
+  FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse);
 }
 
 }  // namespace

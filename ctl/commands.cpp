@@ -333,7 +333,7 @@ class Tool : public QObject {
   DeviceBackend& Backend() { return backend_; }
   const Options& Opt() const { return o_; }
   // A group name as text, in the code page of --code-page.
-  QString NameText(const GroupNameBytes& bytes) const { return DecodeGroupName(bytes, o_.codePage).trimmed(); }
+  QString NameText(std::span<const std::uint8_t> bytes) const { return DecodeGroupName(bytes, o_.codePage).trimmed(); }
   const Output& Out() const { return out_; }
   int Statuses() const { return statuses_; }
   int SettingsReplies() const { return settings_; }
@@ -546,8 +546,7 @@ int Store(Tool& t) {
     return kExitNoAnswer;
   }
   const std::string& sent = store.Name();
-  const QString name = DecodeGroupName(std::span(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()),
-                                       t.Opt().codePage);
+  const QString name = t.NameText(std::span(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()));
   t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id},
                              {QStringLiteral("group"), GroupItemName(*item)},
                              {QStringLiteral("name"), name}},

@@ -40,20 +40,11 @@ void InstallEditionFonts() {
                        QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("Cambria"),
                        QStringLiteral("Caladea"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
   asked += appFaces;
-  for (const QString& f : asked) {
-    if (fallbacks.contains(f, Qt::CaseInsensitive)) continue;
-    const QStringList known = QFont::substitutes(f);
-    for (const QString& fallback : fallbacks)
-      if (!known.contains(fallback)) QFont::insertSubstitution(f, fallback);  // once, however often asked
-  }
-  bool changed = false;
-  for (const QString& fallback : fallbacks)
-    if (!appFaces.contains(fallback)) {
-      appFaces << fallback;
-      changed = true;
-    }
-  if (!changed) return;
-  app.setFamilies(appFaces);
+  for (const QString& f : asked)
+    if (!fallbacks.contains(f, Qt::CaseInsensitive))
+      for (const QString& fallback : fallbacks) QFont::insertSubstitution(f, fallback);  // once, however often asked
+  if (appFaces.endsWith(fallbacks.last())) return;  // installed before
+  app.setFamilies(appFaces << fallbacks);
   QApplication::setFont(app);
 }
 
