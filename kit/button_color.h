@@ -1,10 +1,10 @@
-// Button face colours. The buttons of this window are coloured through a style sheet; the colour set last is kept
+// Button face colours. Every button of this window is a FaceButton: a flat face in its colour inside a one-pixel
+// grey border, the hot-track colour under the mouse, a darker inset border while pressed. The colour set last is kept
 // on the button so that the program (and its tests) can read it back.
 #pragma once
 
 #include <QColor>
-
-class QPushButton;
+#include <QPushButton>
 
 namespace k7310 {
 
@@ -15,6 +15,20 @@ inline const QColor kButtonOpen{255, 255, 128};
 inline const QColor kButtonRed{255, 0, 0};
 // Broadcast mode on, a BTL mode on.
 inline const QColor kButtonGreen{0, 128, 0};
+
+// A push button that paints its own face (no style sheet: one per button cost a style sheet engine and its rules in
+// every button, about 1 MiB for this window).
+class FaceButton : public QPushButton {
+ public:
+  explicit FaceButton(QWidget* parent = nullptr);
+  // Where the text goes on a face of this size: inside the border and a pixel of padding, centred.
+  static QRect TextRect(const QRect& face) { return face.adjusted(2, 2, -2, -2); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};
 
 void SetButtonColor(QPushButton* button, const QColor& color);
 // The colour set last; kButtonNormal for a button that was never coloured.

@@ -19,7 +19,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, int x, int y, const std::s
 }
 
 QPushButton* PlaceButton(QWidget* parent, const char* name, int x, int y, int w, int h, const std::string& text) {
-  auto* button = Place<QPushButton>(parent, name, x, y, w, h);
+  QPushButton* button = Place<FaceButton>(parent, name, x, y, w, h);
   button->setText(Ui(text));
   SetButtonColor(button, kButtonNormal);
   return button;

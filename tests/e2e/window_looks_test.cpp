@@ -30,6 +30,7 @@
 #include "app/controller_app.h"
 #include "app/form1.h"
 #include "app/form_disconnected.h"
+#include "kit/button_color.h"
 #include "kit/edition_fonts.h"
 #include "kit/elided_text.h"
 #include "kit/ui_text.h"
@@ -67,6 +68,7 @@ int LabelRoom(const QLabel* l) {
 }
 
 int PushButtonRoom(const QPushButton* b) {
+  if (dynamic_cast<const FaceButton*>(b)) return FaceButton::TextRect(b->rect()).width();
   QStyleOptionButton opt;
   opt.initFrom(b);
   opt.text = b->text();
@@ -449,6 +451,40 @@ TEST_F(LooksTest, TheClientAreaStaysPutWhenTheMenusReturn) {
   EXPECT_EQ(form->Client->mapTo(form.get(), QPoint(0, 0)), during);
   EXPECT_EQ(form->Client->size(), sizeDuring);
 
+}
+
+TEST_F(LooksTest, AButtonShowsItsFaceColourAndItsState) {
+  FaceButton button(form->Client);
+  button.setGeometry(0, 0, 41, 21);
+  button.setText(QStringLiteral("Mute"));
+  const QPoint inside(3, 3), topLeft(0, 0), bottomRight(40, 20);
+  const QColor grey(128, 128, 128), insetDark(64, 64, 64), insetLight(96, 96, 96);
+  struct Case {
+    const char* what;
+    QColor face;
+    bool hot, down, enabled;
+    QColor inside, topLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {"normal", kButtonNormal, false, false, true, kButtonNormal, grey, grey},
+      {"red", kButtonRed, false, false, true, kButtonRed, grey, grey},
+      {"under the mouse", kButtonRed, true, false, true, kButtonOpen, grey, grey},
+      {"under the mouse, disabled", kButtonGreen, true, false, false, kButtonGreen, grey, grey},
+      {"pressed", kButtonGreen, false, true, true, kButtonGreen, insetDark, insetLight},
+      {"pressed under the mouse", kButtonNormal, true, true, true, kButtonOpen, insetDark, insetLight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetButtonColor(&button, c.face);
+    EXPECT_EQ(ButtonColor(&button), c.face);
+    button.setAttribute(Qt::WA_UnderMouse, c.hot);
+    button.setDown(c.down);
+    button.setEnabled(c.enabled);
+    const QImage img = button.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(inside)), c.inside);
+    EXPECT_EQ(QColor(img.pixel(topLeft)), c.topLeft);
+    EXPECT_EQ(QColor(img.pixel(bottomRight)), c.bottomRight);
+  }
 }
 
 }  // namespace
