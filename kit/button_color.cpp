@@ -15,7 +15,7 @@ const QColor kInsetLight{96, 96, 96};
 const QColor kDisabledText{128, 128, 128};
 }  // namespace
 
-FaceButton::FaceButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+FaceButton::FaceButton(QWidget* parent) : QPushButton(parent) {}
 
 void FaceButton::paintEvent(QPaintEvent*) {
   QPainter p(this);

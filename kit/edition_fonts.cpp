@@ -14,13 +14,10 @@ namespace k7310 {
 namespace {
 
 // Where the build puts the edition's face (a resource of the program).
-const QString& EditionFaceFile() {
-  static const QString file = QStringLiteral(":/k7310/edition-font.ttf");
-  return file;
-}
+constexpr char kEditionFaceFile[] = ":/k7310/edition-font.ttf";
 
 bool HasEditionFace() {
-  static const bool has = QFile::exists(EditionFaceFile());
+  static const bool has = QFile::exists(QString::fromLatin1(kEditionFaceFile));
   return has;
 }
 
@@ -52,7 +49,7 @@ void AddEditionFace() {
   static bool added = false;
   if (added || !HasEditionFace()) return;
   added = true;
-  QFontDatabase::addApplicationFont(EditionFaceFile());
+  QFontDatabase::addApplicationFont(QString::fromLatin1(kEditionFaceFile));
 }
 
 }  // namespace k7310
