@@ -39,12 +39,12 @@ TEST(UsbReports, DeviceNamesAndTheProcessorsIds) {
     bool processorIds;
   };
   const Case cases[] = {
-      {{"a", 0x0483, 0x5750, "DEVADUVORARAZ01", "0000002"}, "DEVADUVORARAZ01 (Serial=0000002)", true},
-      {{"b", 0x0483, 0x5750, "DEVADUVORARAZ01", "0000003"}, "DEVADUVORARAZ01 (Serial=0000003)", true},
-      {{"c", 0x0483, 0x5750, "", "0000002"}, "Device VID=0483 PID=5750 (Serial=0000002)", true},
-      {{"d", 0x0483, 0x5750, "", ""}, "Device VID=0483 PID=5750", true},
-      {{"e", 0x046d, 0xc52b, "USB Receiver", ""}, "USB Receiver", false},
-      {{"f", 0xabcd, 0x00ef, "", ""}, "Device VID=ABCD PID=00EF", false},
+      {{"a", 0x0483, 0x5750, "DEVADUVORARAZ01", "0000002", -1, ""}, "DEVADUVORARAZ01 (Serial=0000002)", true},
+      {{"b", 0x0483, 0x5750, "DEVADUVORARAZ01", "0000003", -1, ""}, "DEVADUVORARAZ01 (Serial=0000003)", true},
+      {{"c", 0x0483, 0x5750, "", "0000002", -1, ""}, "Device VID=0483 PID=5750 (Serial=0000002)", true},
+      {{"d", 0x0483, 0x5750, "", "", -1, ""}, "Device VID=0483 PID=5750", true},
+      {{"e", 0x046d, 0xc52b, "USB Receiver", "", -1, ""}, "USB Receiver", false},
+      {{"f", 0xabcd, 0x00ef, "", "", -1, ""}, "Device VID=ABCD PID=00EF", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsbDeviceName(c.device), c.name) << c.device.path;
