@@ -14,7 +14,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -124,7 +128,11 @@ struct Options {
 class Tool : public QObject {
  public:
   Tool(const Options& o, const Output& out) : o_(o), out_(out) {
-    ::pipe(interruptPipe);
+    // Without the pipe Ctrl-C could not end a command cleanly: refuse to start rather than run without it.
+    if (::pipe(interruptPipe) != 0) {
+      std::fprintf(stderr, "k7310ctl: cannot set up the interrupt handling: %s\n", std::strerror(errno));
+      std::exit(1);
+    }
     notifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
       char b;
