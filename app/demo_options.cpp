@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -342,7 +344,9 @@ CommandLine ParseCommandLine(const QStringList& given) {
       line.error = QLatin1String("unknown option \"") + a + QLatin1String("\" (see --help)");
       return line;
     }
-    line.ports << a;
+    // A path, relative to where the program was started: made absolute now (Qt's serial port would look for a
+    // name without a leading slash under /dev, and the port list shows the whole path).
+    line.ports << QDir::cleanPath(QFileInfo(a).absoluteFilePath());
   }
   return line;
 }

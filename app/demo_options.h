@@ -42,7 +42,7 @@ bool TakeDemoOptions(QStringList& args, DemoOptions& options, QString& error);
 struct CommandLine {
   enum class Action { Run, Help, Version, Error } action = Action::Run;
   DemoOptions demo;
-  QStringList ports;  // serial device paths to add to the port list
+  QStringList ports;  // serial device paths to add to the port list, made absolute
   QString error;
 };
 CommandLine ParseCommandLine(const QStringList& args);  // without the program name

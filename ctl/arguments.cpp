@@ -2,8 +2,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "ctl/unit_json.h"
 #include "eq/scales.h"
 #include "link/device_backend.h"
 #include "presets/backend/group_actions.h"
@@ -25,6 +28,31 @@ std::optional<bool> OnOff(const QString& text, const char* on, const char* off) 
   if (t == QLatin1String(off)) return false;
   return std::nullopt;
 }
+
+// A dB value with one decimal and its sign; zero without one ("+5.0", "-3.4", "0.0").
+QString DbText(double db) {
+  const QString text = QString::asprintf("%+.1f", db);
+  return text == QLatin1String("+0.0") || text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
+}
+
+QString DelayText(int steps) {
+  return QStringLiteral("%1 steps (%2 ms)").arg(steps).arg(DelayStepsToMs(steps), 0, 'f', 3);
+}
+
+QString VolumeText(int position) {
+  // Position x 0.2 - 60.2 dB; position 0 is muted.
+  return position == 0 ? QStringLiteral("0 (muted)")
+                       : QStringLiteral("%1 (%2 dB)").arg(position).arg(DbText((position * 2 - 602) / 10.0));
+}
+
+QString GainText(int index) {
+  const int last = static_cast<int>(kChannelGainCount) - 1;
+  return DbText(ChannelGainTable[static_cast<std::size_t>(std::clamp(index, 0, last))]);
+}
+QString OnOffText(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+QString PolarityText(int inverted) { return inverted ? QStringLiteral("inverted") : QStringLiteral("normal"); }
+
+const char* const kLimiterFieldNames[] = {"threshold", "attack", "release"};
 
 // Delay as steps ("120") or milliseconds ("2.5ms"): the nearest step of the delay's scale.
 std::optional<int> DelaySteps(const QString& text) {
@@ -86,6 +114,10 @@ std::optional<SetChange> ParseSetChange(const QStringList& w, QString& error) {
     c.kind = SetChange::Gain;
     c.db = w[2].toDouble(&ok);
     if (!ok || !std::isfinite(c.db)) return bad(QStringLiteral("the gain is a number of dB, e.g. -3.5"));
+    const DbRange range = OutGainRangeDb(c.channel);
+    if (c.db < range.low - 1e-9 || c.db > range.high + 1e-9)
+      return bad(QStringLiteral("the gain of %1 is %2..%3 dB").arg(w[1].toLower(), DbText(range.low),
+                                                                    DbText(range.high)));
     return c;
   }
   if (what == QLatin1String("mute")) {
@@ -107,7 +139,7 @@ std::optional<SetChange> ParseSetChange(const QStringList& w, QString& error) {
   if (what == QLatin1String("volume")) {
     if (!need(2, "volume 0..301")) return std::nullopt;
     const auto v = Number(w[1], 0, kMaxMasterVolume);
-    if (!v) return bad(QStringLiteral("the volume is a position 0..301"));
+    if (!v) return bad(QStringLiteral("the volume is a position 0..%1").arg(kMaxMasterVolume));
     c.kind = SetChange::Volume;
     c.channel = kMain;
     c.value = *v;
@@ -116,7 +148,10 @@ std::optional<SetChange> ParseSetChange(const QStringList& w, QString& error) {
   if (what == QLatin1String("delay")) {
     if (!need(3, "delay high|mid|low|main STEPS|MSms") || !channel(true)) return std::nullopt;
     const auto s = DelaySteps(w[2]);
-    if (!s) return bad(QStringLiteral("the delay is 0..412 steps, or milliseconds such as 2.5ms"));
+    if (!s)
+      return bad(QStringLiteral("the delay is 0..%1 steps, or 0..%2 ms written such as 2.5ms")
+                     .arg(kMaxDelaySteps)
+                     .arg(DelayStepsToMs(kMaxDelaySteps), 0, 'f', 3));
     c.kind = SetChange::Delay;
     c.value = *s;
     return c;
@@ -138,7 +173,7 @@ std::optional<SetChange> ParseSetChange(const QStringList& w, QString& error) {
   if (what == QLatin1String("btl")) {
     if (!need(2, "btl 0..3")) return std::nullopt;
     const auto v = Number(w[1], 0, kMaxBtlMode);
-    if (!v) return bad(QStringLiteral("the BTL mode is 0..3"));
+    if (!v) return bad(QStringLiteral("the BTL mode is 0..%1").arg(kMaxBtlMode));
     c.kind = SetChange::Btl;
     c.value = *v;
     return c;
@@ -166,6 +201,45 @@ VerbResult ApplySetChange(DeviceBackend& b, const SetChange& c) {
     case SetChange::Recoup: return b.SetRecoup(c.value != 0);
   }
   return VerbResult::Refused;
+}
+
+QString HeldSetting(const DeviceBackend& b, const SetChange& c) {
+  const ParameterModel& m = b.Model();
+  const auto ch = static_cast<std::size_t>(std::clamp(c.channel, 0, kChannelCount - 1));
+  const auto out = std::min<std::size_t>(ch, kOutputCount - 1);
+  const QLatin1String name(ChannelKey(c.channel));
+  switch (c.kind) {
+    case SetChange::Gain: return QStringLiteral("gain %1 %2 dB").arg(name, GainText(m.OutGainIndex[out]));
+    case SetChange::Mute: return QStringLiteral("mute %1 %2").arg(name, OnOffText(m.OutOn[out] == 0));
+    case SetChange::Polarity: return QStringLiteral("polarity %1 %2").arg(name, PolarityText(m.OutPolarity[ch]));
+    case SetChange::Volume: return QStringLiteral("volume %1").arg(VolumeText(m.MasterVolume));
+    case SetChange::Delay: return QStringLiteral("delay %1 %2").arg(name, DelayText(m.OutDelay[ch]));
+    case SetChange::Limiter: {
+      const int f = std::clamp(static_cast<int>(c.field), 0, 2);
+      const std::array<int, 3> items = {m.LimThreshold[out], m.LimAttack[out], m.LimRelease[out]};
+      return QStringLiteral("limiter %1 %2 %3")
+          .arg(name, QLatin1String(kLimiterFieldNames[f]))
+          .arg(items[static_cast<std::size_t>(f)]);
+    }
+    case SetChange::Btl: return QStringLiteral("btl %1").arg(m.BtlMode);
+    case SetChange::Recoup: return QStringLiteral("recoup %1").arg(OnOffText(m.Recoup != 0));
+  }
+  return {};
+}
+
+QString ChannelValues(const DeviceBackend& b, int channel) {
+  const ParameterModel& m = b.Model();
+  const auto ch = static_cast<std::size_t>(std::clamp(channel, 0, kChannelCount - 1));
+  const QString name = QString::fromLatin1(ChannelKey(static_cast<int>(ch))).leftJustified(4);
+  if (channel == kMain)
+    return QStringLiteral("%1  volume %2  polarity %3  delay %4")
+        .arg(name, VolumeText(m.MasterVolume), PolarityText(m.OutPolarity[ch]), DelayText(m.OutDelay[ch]));
+  return QStringLiteral("%1  gain %2 dB  mute %3  polarity %4  delay %5  limiter threshold %6 attack %7 release %8")
+      .arg(name, GainText(m.OutGainIndex[ch]), OnOffText(m.OutOn[ch] == 0), PolarityText(m.OutPolarity[ch]),
+           DelayText(m.OutDelay[ch]))
+      .arg(m.LimThreshold[ch])
+      .arg(m.LimAttack[ch])
+      .arg(m.LimRelease[ch]);
 }
 
 }  // namespace k7310

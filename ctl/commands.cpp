@@ -68,8 +68,8 @@ const Command kCommands[] = {
     {"ports", "", "List the serial ports (the system console is never listed).", false, false, false, 0, 0},
     {"search", "", "Find the units on the serial port: every ID answering a status query.", false, false, true, 0,
      0},
-    {"status", "", "Temperature, attenuation, settings and the active group's name of one unit.", true, false, false,
-     0, 0},
+    {"status", "", "Temperature, attenuation, settings, the active group's name and the channel values of one unit.",
+     true, false, false, 0, 0},
     {"get", "[FILE]", "Read the unit's active group: as a group file (written atomically) or on stdout.", true, false,
      false, 0, 1},
     {"put", "FILE", "Upload a group file into the unit's active set, then read it back and compare.", true, true,
@@ -225,10 +225,11 @@ class Tool : public QObject {
         return kExitUsage;
       }
       path = all[0];
-    } else if (!ListSerialPorts({path}).contains(path)) {
-      out_.Message(QStringLiteral("%1 is no serial port this program may open").arg(path));
-      return kExitUsage;
+    } else if (const QString why = PortRefusal(path); !why.isEmpty()) {
+      out_.Message(QStringLiteral("%1: %2").arg(path, why));
+      return kExitFailed;
     }
+    path_ = path;
     backend_.SetPortSource([path] { return QStringList{path}; });
     backend_.Start();
     backend_.SelectPort(0);
@@ -257,6 +258,7 @@ class Tool : public QObject {
     if (!o_.usb) backend_.SelectPort(0);
     linkEnded_ = false;
     const VerbResult r = backend_.Connect();
+    if (r == VerbResult::NoLink && !o_.usb) return PortNotOpened();
     if (r != VerbResult::Queued) {
       out_.Message(QStringLiteral("cannot connect: %1").arg(QString::fromLatin1(VerbResultName(r))));
       return kExitFailed;
@@ -333,6 +335,8 @@ class Tool : public QObject {
     const bool started = search.Start();
     if (const int e = Await(search, started ? VerbResult::Queued : VerbResult::Busy, QStringLiteral("search")); e)
       return e;
+    // The search passes over a port it cannot open; here it is the only one.
+    if (!serial_.OpenError().isEmpty()) return PortNotOpened();
     for (const SearchEntry& e : ListSearchResults(hits, kFullListLast, kFullListLast))
       found.emplace_back(backend_.Ports().PathOf(e.port), e.deviceId);
     return kExitDone;
@@ -350,8 +354,23 @@ class Tool : public QObject {
   bool LinkEndedSeen() const { return linkEnded_; }
 
  private:
+  // Why the port of --port is none to open, or empty: it is missing, no device, or the system console.
+  static QString PortRefusal(const QString& path) {
+    if (!QFileInfo::exists(path)) return QStringLiteral("no such port");
+    if (!IsCharacterDevice(path)) return QStringLiteral("not a serial device");
+    if (!ListSerialPorts({path}).contains(path)) return QStringLiteral("the system console, never opened");
+    return {};
+  }
+  // The port could not be opened: named with the reason (busy, no permission, gone).
+  int PortNotOpened() {
+    out_.Message(QStringLiteral("%1: %2").arg(path_, serial_.OpenError().isEmpty() ? QStringLiteral("cannot be opened")
+                                                                                  : serial_.OpenError()));
+    return kExitFailed;
+  }
+
   Options o_;
   const Output& out_;
+  QString path_;  // the serial port in use
   SerialLink serial_;
   std::unique_ptr<HidapiPlatform> platform_;
   std::unique_ptr<UsbLink> usb_;
@@ -449,7 +468,10 @@ int Status(Tool& t) {
     return kExitNoAnswer;
   }
   const QJsonObject s = UnitSnapshot(t.Backend(), readings, t.Opt().codePage);
-  t.Out().Result(s, HumanStatus(s));
+  // The status line, then one line a channel (watch keeps to the status line).
+  QStringList lines{HumanStatus(s)};
+  for (int c = 0; c < kChannelCount; ++c) lines << QStringLiteral("  ") + ChannelValues(t.Backend(), c);
+  t.Out().Result(s, lines.join(QLatin1Char('\n')));
   return kExitDone;
 }
 
@@ -495,8 +517,19 @@ int Get(Tool& t) {
   return kExitDone;
 }
 
+// A file of all 20 stored groups given to `put`, which uploads one group: the user is sent to `restore`.
+bool AllGroupsFileGiven(const Output& out, const QString& path) {
+  const FileRead read = ReadGroupFile(path);
+  if (!read.ok || CheckAllGroupsFile(read.text).result != FileCheck::Ok) return false;
+  out.Message(QStringLiteral("%1 holds all 20 stored groups; put uploads one group into the active set. Use restore "
+                             "for all groups (k7310ctl restore --help)")
+                  .arg(path));
+  return true;
+}
+
 int Put(Tool& t) {
   const QString path = t.Opt().args[0];
+  if (AllGroupsFileGiven(t.Out(), path)) return kExitUsage;
   const std::vector<std::string> blocks = ReadBlocks(t.Out(), path, false);
   if (blocks.empty()) return kExitFailed;
   if (const int e = t.Connect(t.Opt().id)) return e;
@@ -606,8 +639,9 @@ int Set(Tool& t) {
     return kExitNoAnswer;
   }
   UnitReadings none(t.Backend());
+  // What the unit holds now: the value after the verb's snap to its nearest step, not the words typed.
   t.Out().Result(UnitSnapshot(t.Backend(), none, t.Opt().codePage),
-                 QStringLiteral("unit %1: set %2").arg(t.Opt().id).arg(t.Opt().args.join(QLatin1Char(' '))));
+                 QStringLiteral("unit %1: %2").arg(t.Opt().id).arg(HeldSetting(t.Backend(), *change)));
   return kExitDone;
 }
 
@@ -773,6 +807,10 @@ int RunCommandLine(const QStringList& args) {
     std::fputs(GeneralUsage().toLocal8Bit().constData(), args.isEmpty() ? stderr : stdout);
     return args.isEmpty() ? kExitUsage : kExitDone;
   }
+  if (args[0] == QLatin1String("--version")) {
+    std::printf("k7310ctl %s for K_7310\n", K7310_VERSION);
+    return kExitDone;
+  }
   const Command* command = FindCommand(args[0]);
   if (!command) {
     plain.Message(QStringLiteral("unknown command \"%1\" (k7310ctl --help lists them)").arg(args[0]));
@@ -830,7 +868,13 @@ int RunCommandLine(const QStringList& args) {
     return kExitUsage;
   }
   if (p.isSet(help)) {
-    std::fputs(p.helpText().toLocal8Bit().constData(), stdout);
+    // The command first, as everywhere else (Qt's own line puts the options before it, under the program's path).
+    QString text = p.helpText();
+    text.replace(0, text.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: k7310ctl %1 [options]%2%3")
+                     .arg(QLatin1String(command->name), command->args[0] ? QStringLiteral(" ") : QString(),
+                          QLatin1String(command->args)));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
     return kExitDone;
   }
   const auto usage = [&](const QString& why) {
@@ -863,7 +907,8 @@ int RunCommandLine(const QStringList& args) {
     if (!ok || o.timeoutMs < 100) return usage(QStringLiteral("--timeout takes milliseconds, at least 100"));
   }
   if (args[0] != QLatin1String("ports")) {
-    o.port = p.value(port);
+    // A path, relative to where the tool was started (Qt's serial port would look for a bare name under /dev).
+    if (!p.value(port).isEmpty()) o.port = QDir::cleanPath(QFileInfo(p.value(port)).absoluteFilePath());
     o.usb = p.isSet(usb);
     if (o.usb && !o.port.isEmpty()) return usage(QStringLiteral("--usb and --port exclude each other"));
     o.codePage = p.value(codePage).toStdString();

@@ -50,4 +50,11 @@ inline constexpr int kMaxDelaySteps = 412;
 inline constexpr int kFlatEqGainIndex = 120;  // 0.0 dB
 inline constexpr int kMaxBtlMode = 3;
 
+// The dB range of an output's gain: -20..+5 dB, Low -20..0 dB (the ends of the gain table the output takes). The
+// gain verb clamps a value to it; a caller that refuses instead names the same range.
+struct DbRange {
+  double low, high;
+};
+DbRange OutGainRangeDb(int channel);
+
 }  // namespace k7310

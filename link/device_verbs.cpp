@@ -58,9 +58,14 @@ VerbResult DeviceBackend::SetOutGain(int c, int index) {
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
 }
 
+DbRange OutGainRangeDb(int c) {
+  return {ChannelGainTable.front(), ChannelGainTable[U(MaxOutGainIndex(c))]};
+}
+
 VerbResult DeviceBackend::SetOutGainDb(int c, double db) {
   if (!IsOutputChannel(c) || std::isnan(db)) return VerbResult::Refused;
-  return SetOutGain(c, NearestClamped(ChannelGainTable, db, -20.0, c == kLow ? 0.0 : 5.0));
+  const DbRange range = OutGainRangeDb(c);
+  return SetOutGain(c, NearestClamped(ChannelGainTable, db, range.low, range.high));
 }
 
 VerbResult DeviceBackend::StepOutGain(int c, int delta) {

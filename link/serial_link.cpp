@@ -68,17 +68,40 @@ SerialLink::~SerialLink() { Close(); }
 bool SerialLink::Open(const QString& path) {
   Close();
   vanished_ = false;
-  port_.setPortName(path);
+  openError_.clear();
+  // QSerialPort reads a name without a leading slash as one under /dev/, and locks a port under the name it was
+  // given (a lock file in /var/lock): the device's own path serves both.
+  const QString device = QFileInfo(path).canonicalFilePath();
+  port_.setPortName(device.isEmpty() ? QFileInfo(path).absoluteFilePath() : device);
   port_.setReadBufferSize(kQueueBytes);
-  if (!port_.open(QIODevice::ReadWrite)) return false;
+  if (!port_.open(QIODevice::ReadWrite)) {
+    openError_ = OpenFailure(device.isEmpty() ? path : device);
+    return false;
+  }
   const bool ok = port_.setBaudRate(9600) && port_.setDataBits(QSerialPort::Data8) &&
                   port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop);
   if (!ok) {
+    openError_ = QStringLiteral("the line settings did not take: %1").arg(port_.errorString());
     port_.close();
     return false;
   }
   port_.clear();
   return true;
+}
+
+QString SerialLink::OpenFailure(const QString& device) const {
+  switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError: return QStringLiteral("no such port");
+    case QSerialPort::PermissionError: {
+      // Qt reports a lock held by another program (its lock file, or the exclusive mode a holder set) and a device
+      // this user may not open alike; only the second is also refused by access().
+      const QByteArray native = QFile::encodeName(device);
+      if (::access(native.constData(), R_OK | W_OK) == 0)
+        return QStringLiteral("port busy: another program has it open");
+      return QStringLiteral("no permission to open it");
+    }
+    default: return port_.errorString();
+  }
 }
 
 void SerialLink::Close() {

@@ -32,8 +32,12 @@ class SerialLink : public Link {
   ~SerialLink() override;
 
   Abilities Can() const override { return {.search = true, .broadcast = true, .wholeReplies = false}; }
-  // Opens the port at 9600 baud, 8 data bits, no parity, one stop bit. True when the line settings took.
+  // Opens the port at 9600 baud, 8 data bits, no parity, one stop bit. True when the line settings took. The device
+  // is opened by its own path (links resolved), so that every name of one port takes the same lock.
   bool Open(const QString& path) override;
+  // Why the last Open failed, in a few words ("no such port", "port busy: another program has it open", "no
+  // permission to open it", or the system's words); empty after an Open that succeeded.
+  const QString& OpenError() const { return openError_; }
   void Close() override;
   bool IsOpen() const override { return port_.isOpen(); }
   // Writes the whole frame. On a write error the port is closed (the watchdogs notice the silence) and the write
@@ -45,10 +49,12 @@ class SerialLink : public Link {
   void Notified();
   void ReadPending();
   void Failed(QSerialPort::SerialPortError error);
+  QString OpenFailure(const QString& device) const;
   void DrainOutput();
 
   QSerialPort port_;
   QTimer pause_;
+  QString openError_;
   bool vanished_ = false;
   bool handing_ = false;
 };

@@ -1,10 +1,15 @@
-// The controller's command line: --help and --version need no display, an unknown option is an error, and without a
-// display the program says what it needs.
+// The controller's command line: --help and --version need no display, an unknown option is an error, without a
+// display the program says what it needs, and a port path is a path from the folder it was started in.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "tests/support/sim_process.h"
 
 namespace k7310 {
 namespace {
@@ -14,8 +19,10 @@ struct Outcome {
   QString out, err;
 };
 
-Outcome Controller(const QStringList& args, const QProcessEnvironment& extra = {}, int waitMs = 10000) {
+Outcome Controller(const QStringList& args, const QProcessEnvironment& extra = {}, int waitMs = 10000,
+                   const QString& folder = {}) {
   QProcess p;
+  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
   // No display and no platform: what a terminal without X gives the program.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("DISPLAY"));
@@ -104,6 +111,29 @@ TEST(CommandLine, TheSimulatedUsbLibraryStandsInForTheSystemsOne) {
                                env, 30000);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains(QStringLiteral("connected: USB, device ID 1"))) << r.out.toStdString();
+}
+
+// A relative port path on the command line names a file from the folder the program was started in: the window
+// lists it and connects through it (Qt's serial port alone would look for it under /dev and find nothing).
+TEST(CommandLine, ARelativePortPathIsAPath) {
+  int argc = 1;
+  char name[] = "test_cli";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const test::Sim sim({QStringLiteral("--ids"), QStringLiteral("1")});
+  ASSERT_EQ(sim.paths.size(), 1);
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("run")));
+  ASSERT_TRUE(QFile::link(sim.paths[0], dir.filePath(QStringLiteral("run/k7310"))));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // It ends once connected and pictured; --quit-after only ends a run that never connects.
+  const QStringList args = {QStringLiteral("run/k7310"), QStringLiteral("--connect"), QStringLiteral("--screenshot"),
+                            dir.filePath(QStringLiteral("shot.png")), QStringLiteral("--quit-after-screenshot"),
+                            QStringLiteral("--quit-after"), QStringLiteral("60000")};
+  const Outcome r = Controller(args, env, 90000, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("connected: k7310, device ID 1"))) << r.out.toStdString();
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ struct CtlRun {
   QJsonObject Json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
-CtlRun Ctl(const QStringList& args, int limitMs = kLimitMs) {
+CtlRun Ctl(const QStringList& args, int limitMs = kLimitMs, const QString& folder = {}) {
   QProcess p;
+  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
   p.start(QStringLiteral(K7310_CTL_PATH), args);
   EXPECT_TRUE(p.waitForFinished(limitMs)) << args.join(' ').toStdString();
   CtlRun r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
@@ -107,7 +108,7 @@ TEST_F(Ctl3, SearchStatusUsageAndSilence) {
                                     {"recall", "--port", port_, "--id", "1", "Usr9"},
                                     {"set", "--port", port_, "--id", "1", "gain", "main", "1"},
                                     {"status", "--port", port_, "--id", "1", "-o", "xml"},
-                                    {"status", "--port", "/nonexistent", "--id", "1"}};
+                                    {"set", "--port", port_, "--id", "1", "gain", "high", "9"}};
   for (const QStringList& args : usage) {
     const CtlRun r = Ctl(args);
     EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << ": " << r.err.toStdString();
@@ -117,6 +118,13 @@ TEST_F(Ctl3, SearchStatusUsageAndSilence) {
   const CtlRun help = Ctl({"put", "--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.contains("--no-verify")) << help.out.toStdString();
+  // The usage line puts the command first, as the general usage and the docs do.
+  EXPECT_TRUE(help.out.startsWith("Usage: k7310ctl put [options] FILE\n")) << help.out.toStdString();
+  EXPECT_TRUE(Ctl({"status", "--help"}).out.startsWith("Usage: k7310ctl status [options]\n"));
+  const CtlRun version = Ctl({"--version"});
+  EXPECT_EQ(version.code, 0);
+  static const QRegularExpression versionLine(QStringLiteral("^k7310ctl \\d+\\.\\d+\\.\\d+ for K_7310\n$"));
+  EXPECT_TRUE(versionLine.match(version.out).hasMatch()) << version.out.toStdString();
 
   sim_->Command(QStringLiteral("silent 3"));
   const CtlRun silent = On({"status", "--id", "3", "--timeout", "5000"});
@@ -256,6 +264,97 @@ TEST_F(Ctl3, ADroppedUploadIsCaught) {
   EXPECT_EQ(put.code, 4) << put.err.toStdString();
   EXPECT_FALSE(put.Json()["verified"].toBool());
   EXPECT_TRUE(put.err.contains("High gain: sent -3.5 dB, unit holds")) << put.err.toStdString();
+}
+
+// A relative --port is a path from the current folder (Qt alone would look for it under /dev); a port that cannot be
+// opened is named with its reason and ends the tool with exit 1, a port another program holds as "port busy", whatever
+// name either program gives it.
+TEST_F(Ctl3, PortPathsAndPortsThatCannotBeOpened) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("run"));
+  ASSERT_TRUE(QFile::link(port_, dir_.filePath("run/k7310")));
+  const CtlRun search = Ctl({"search", "--port", "run/k7310", "--max-id", "3", "-o", "json"}, kLimitMs, dir_.path());
+  ASSERT_EQ(search.code, 0) << search.err.toStdString();
+  QList<int> ids;
+  for (const QJsonValue& u : search.Json()["units"].toArray()) {
+    ids << u["id"].toInt();
+    EXPECT_EQ(u["port"].toString(), dir_.filePath("run/k7310"));
+  }
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+
+  for (const QStringList& args : QList<QStringList>{{"search", "--port", "run/none"},
+                                                    {"status", "--port", "run/none", "--id", "1"}}) {
+    const CtlRun missing = Ctl(args, kLimitMs, dir_.path());
+    EXPECT_EQ(missing.code, 1) << args.join(' ').toStdString();
+    EXPECT_TRUE(missing.err.contains(dir_.filePath("run/none") + ": no such port")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
+  }
+
+  // serve holds the line by its device path; the others come by the link.
+  QProcess serve;
+  serve.start(QStringLiteral(K7310_CTL_PATH), {"serve", "--port", port_, "--id", "1", "--listen", "127.0.0.1:0"});
+  QByteArray err;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        err += serve.readAllStandardError();
+        return err.contains("serving unit 1") || serve.state() == QProcess::NotRunning;
+      },
+      kLimitMs));
+  ASSERT_TRUE(err.contains("serving unit 1")) << err.toStdString();
+  for (const QStringList& args : QList<QStringList>{{"search", "--port", "run/k7310", "--max-id", "3"},
+                                                    {"status", "--port", "run/k7310", "--id", "2"}}) {
+    const CtlRun busy = Ctl(args, kLimitMs, dir_.path());
+    EXPECT_EQ(busy.code, 1) << args.join(' ').toStdString() << ": " << busy.err.toStdString();
+    EXPECT_TRUE(busy.err.contains(dir_.filePath("run/k7310") + ": port busy")) << busy.err.toStdString();
+    EXPECT_FALSE(busy.out.contains("no unit found")) << busy.out.toStdString();
+  }
+  ::kill(static_cast<pid_t>(serve.processId()), SIGINT);
+  ASSERT_TRUE(serve.waitForFinished(kLimitMs));
+  EXPECT_EQ(serve.exitCode(), 0);
+  // Free again once serve has ended.
+  const CtlRun after = Ctl({"status", "--port", "run/k7310", "--id", "2"}, kLimitMs, dir_.path());
+  EXPECT_EQ(after.code, 0) << after.err.toStdString();
+}
+
+// set shows what the unit holds: a value beyond the range is refused with the range and nothing is sent; a value
+// between steps takes the nearest, and the line says which. status, read from the unit afresh, agrees, with a line a
+// channel. put refuses a file of all groups and points to restore.
+TEST_F(Ctl3, SetShowsWhatTheUnitHolds) {
+  const std::string before = Payload(sim_->ActiveBlock(2));
+  const CtlRun beyond = On({"set", "--id", "2", "gain", "high", "9"});
+  EXPECT_EQ(beyond.code, 2);
+  EXPECT_TRUE(beyond.err.contains("-20.0..+5.0 dB")) << beyond.err.toStdString();
+  EXPECT_EQ(Payload(sim_->ActiveBlock(2)), before);
+
+  const CtlRun set = On({"set", "--id", "2", "gain", "high", "4.96"});
+  ASSERT_EQ(set.code, 0) << set.err.toStdString();
+  EXPECT_EQ(set.out.toStdString(), "unit 2: gain high +5.0 dB\n");
+  const CtlRun delay = On({"set", "--id", "2", "delay", "main", "2.5ms"});
+  ASSERT_EQ(delay.code, 0) << delay.err.toStdString();
+  EXPECT_EQ(delay.out.toStdString(), "unit 2: delay main 119 steps (2.499 ms)\n");
+
+  const CtlRun json = On({"status", "--id", "2", "-o", "json"});
+  ASSERT_EQ(json.code, 0) << json.err.toStdString();
+  const QJsonObject unit = json.Json();
+  EXPECT_DOUBLE_EQ(unit["outputs"].toObject()["high"].toObject()["gainDb"].toDouble(), 5.0);
+  EXPECT_EQ(unit["main"].toObject()["delaySteps"].toInt(), 119);
+  const CtlRun human = On({"status", "--id", "2"});
+  ASSERT_EQ(human.code, 0) << human.err.toStdString();
+  const QStringList lines = human.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 5) << human.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith("ID 2  temperature")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("  high  gain +5.0 dB  mute ")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[4].startsWith("  main  volume ")) << lines[4].toStdString();
+  EXPECT_TRUE(lines[4].endsWith("delay 119 steps (2.499 ms)")) << lines[4].toStdString();
+
+  const QString one = dir_.filePath("one.txt"), all = dir_.filePath("all.txt");
+  ASSERT_EQ(On({"get", "--id", "2", one}).code, 0);
+  QFile f(all);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  for (int g = 0; g < 20; ++g) f.write(QByteArray::fromStdString(Lines(one)[0]) + "\r\n");
+  f.close();
+  const CtlRun put = On({"put", "--id", "2", all});
+  EXPECT_EQ(put.code, 2);
+  EXPECT_TRUE(put.err.contains("use restore", Qt::CaseInsensitive)) << put.err.toStdString();
 }
 
 // serve: the HTTP API over the tool's own connection, on the port it names, until interrupted.

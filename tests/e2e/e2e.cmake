@@ -41,14 +41,15 @@ k7310_test(test_e2e_headless LABEL e2e TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/headless_test.cpp
   LIBS k7310_link)
 
-# The controller's command line, run as a program.
-k7310_test(test_cli LABEL unit TIMEOUT 60
+# The controller's command line, run as a program (once against the simulator, connecting through a relative path).
+k7310_test(test_cli LABEL unit TIMEOUT 150
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp
   LIBS Qt6::Core)
 add_dependencies(test_cli controller_en)
 add_dependencies(test_cli k7310_sim_hidapi)
 target_compile_definitions(test_cli PRIVATE K7310_CONTROLLER_PATH="$<TARGET_FILE:controller_en>"
   K7310_SIM_USB_LIBRARY_DIR="$<TARGET_FILE_DIR:k7310_sim_hidapi>")
+target_include_directories(test_cli PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The presets' operations without a window, over serial and over USB (the simulated HID library; the test reaches into
 # the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.

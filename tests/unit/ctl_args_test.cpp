@@ -84,5 +84,74 @@ TEST(CtlArguments, SetRefusesWhatNoControlTakes) {
   }
 }
 
+// Every settable value with a range, inside, at both ends and just beyond them: a value the range holds reaches the
+// verb, and the line shown is what the backend then holds (the nearest step); a value beyond an end is refused with
+// the range named, where the verb would have clamped it without a word.
+TEST(CtlArguments, SetRangesAreNamedAndTheHeldValueShown) {
+  int argc = 1;
+  char name[] = "test_ctl_args";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const struct {
+    QStringList words;
+    const char* shown;  // the held setting; nullptr: refused
+    const char* range;  // named in the refusal
+  } cases[] = {
+      {{"gain", "high", "-20"}, "gain high -20.0 dB", nullptr},
+      {{"gain", "high", "5"}, "gain high +5.0 dB", nullptr},
+      {{"gain", "mid", "4.96"}, "gain mid +5.0 dB", nullptr},
+      {{"gain", "high", "-3.44"}, "gain high -3.4 dB", nullptr},
+      {{"gain", "high", "-20.1"}, nullptr, "-20.0..+5.0 dB"},
+      {{"gain", "high", "5.01"}, nullptr, "-20.0..+5.0 dB"},
+      {{"gain", "high", "9"}, nullptr, "-20.0..+5.0 dB"},
+      {{"gain", "low", "0"}, "gain low 0.0 dB", nullptr},
+      {{"gain", "low", "0.1"}, nullptr, "-20.0..0.0 dB"},
+      {{"gain", "low", "-21"}, nullptr, "-20.0..0.0 dB"},
+      {{"volume", "0"}, "volume 0 (muted)", nullptr},
+      {{"volume", "150"}, "volume 150 (-30.2 dB)", nullptr},
+      {{"volume", "301"}, "volume 301 (0.0 dB)", nullptr},
+      {{"volume", "-1"}, nullptr, "0..301"},
+      {{"volume", "302"}, nullptr, "0..301"},
+      {{"delay", "high", "0"}, "delay high 0 steps (0.000 ms)", nullptr},
+      {{"delay", "main", "412"}, "delay main 412 steps (8.652 ms)", nullptr},
+      {{"delay", "mid", "-1"}, nullptr, "0..412 steps"},
+      {{"delay", "mid", "413"}, nullptr, "0..412 steps"},
+      {{"delay", "main", "2.5ms"}, "delay main 119 steps (2.499 ms)", nullptr},
+      {{"delay", "low", "8.652ms"}, "delay low 412 steps (8.652 ms)", nullptr},
+      {{"delay", "low", "0ms"}, "delay low 0 steps (0.000 ms)", nullptr},
+      {{"delay", "low", "-0.01ms"}, nullptr, "0..8.652 ms"},
+      {{"delay", "low", "8.7ms"}, nullptr, "0..8.652 ms"},
+      {{"limiter", "high", "threshold", "0"}, "limiter high threshold 0", nullptr},
+      {{"limiter", "high", "threshold", "19"}, "limiter high threshold 19", nullptr},
+      {{"limiter", "high", "threshold", "-1"}, nullptr, "0..19"},
+      {{"limiter", "high", "threshold", "20"}, nullptr, "0..19"},
+      {{"limiter", "low", "attack", "6"}, "limiter low attack 6", nullptr},
+      {{"limiter", "low", "attack", "7"}, nullptr, "0..6"},
+      {{"limiter", "mid", "release", "0"}, "limiter mid release 0", nullptr},
+      {{"limiter", "mid", "release", "7"}, nullptr, "0..6"},
+      {{"btl", "0"}, "btl 0", nullptr},
+      {{"btl", "3"}, "btl 3", nullptr},
+      {{"btl", "-1"}, nullptr, "0..3"},
+      {{"btl", "4"}, nullptr, "0..3"},
+      {{"mute", "low", "on"}, "mute low on", nullptr},
+      {{"polarity", "main", "inverted"}, "polarity main inverted", nullptr},
+      {{"recoup", "off"}, "recoup off", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.words.join(' ').toStdString();
+    DeviceBackend b;
+    QString error;
+    const auto change = ParseSetChange(c.words, error);
+    if (!c.shown) {
+      EXPECT_FALSE(change) << what;
+      EXPECT_TRUE(error.contains(QString::fromLatin1(c.range))) << what << ": " << error.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(change) << what << ": " << error.toStdString();
+    EXPECT_EQ(ApplySetChange(b, *change), VerbResult::Stored) << what;
+    EXPECT_EQ(HeldSetting(b, *change).toStdString(), c.shown) << what;
+  }
+}
+
 }  // namespace
 }  // namespace k7310
