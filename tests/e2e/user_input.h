@@ -86,7 +86,9 @@ inline void PutText(QLineEdit* e, const QString& text, TextWay way) {
     case TextWay::ContextMenu: {
       QGuiApplication::clipboard()->setText(text);
       const std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
-      QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+      QAction* paste = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
       EXPECT_TRUE(paste && paste->isEnabled());
       if (paste) paste->trigger();
       break;
@@ -94,7 +96,13 @@ inline void PutText(QLineEdit* e, const QString& text, TextWay way) {
     case TextWay::Drop: {
       QMimeData data;
       data.setText(text);
-      QDropEvent drop(QPointF(e->width() - 4, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      // Dragged in from elsewhere: the edit takes a drop only after the drag has entered and moved over it.
+      const QPoint at(e->width() - 4, 5);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(e, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(e, &move);
+      QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(e, &drop);
       break;
     }
