@@ -1,8 +1,6 @@
 #include "presets/backend/group_name_text.h"
 
 #include <QByteArray>
-#include <QChar>
-#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -57,8 +55,15 @@ bool NameTakes(char32_t ch, const std::string& codePage) {
 
 NameRefusal CheckNameInput(QStringView added, const QString& name, const std::string& codePage) {
   if (added.isEmpty()) return NameRefusal::None;
-  for (const char32_t ch : added.toUcs4())
+  for (qsizetype i = 0; i < added.size(); ++i) {
+    // A surrogate pair is one character; a lone surrogate is one no rule takes.
+    char32_t ch = added[i].unicode();
+    if (added[i].isHighSurrogate() && i + 1 < added.size() && added[i + 1].isLowSurrogate()) {
+      ch = QChar::surrogateToUcs4(added[i], added[i + 1]);
+      ++i;
+    }
     if (!NameTakes(ch, codePage)) return NameRefusal::Character;
+  }
   if (Encoded(name, codePage).size() > kTypedGroupNameBytes) return NameRefusal::Length;
   return NameRefusal::None;
 }
