@@ -210,6 +210,20 @@ TEST(ChineseEdition, RecallAndStoreWithGbkNames) {
   EXPECT_TRUE(Contains(HexesSince(sim, before), wire::Frame(0, wire::kWrite, 2, 0x27, 0, RawOf(Padded("41D6D081")))));
   EXPECT_EQ(g.RzComboBox10->itemText(1), U("Usr1:A中\uFFFD"));
 
+  // Changed, it still holds the byte without a character: nothing is stored (no substitute goes out), and the
+  // status bar says why.
+  QStatusBar* bar = rig.form.StatusBar1;
+  g.RzEdit1->home(false);
+  g.RzEdit1->del();
+  EXPECT_EQ(g.RzEdit1->text(), U("中\uFFFD"));
+  before = sim.Received().size();
+  bar->clearMessage();
+  g.RzButton10->click();
+  EXPECT_EQ(bar->currentMessage(), U("组名中有无法识别的字节：请重新输入，或保持原名不变。"));
+  rig.AwaitPolls(2);
+  for (const std::string& hex : HexesSince(sim, before)) EXPECT_NE(hex.substr(12, 2), "27") << hex;
+  EXPECT_EQ(NameBytes(sim, 1, 2), Padded("41D6D081"));
+
   // A new name, as an input method gives it: GBK bytes on the wire. (The unit acknowledges before the store's pause
   // is over; a message box would stand longer than that.)
   ASSERT_TRUE(WaitUntil([&] { return !rig.app.backend.Runner().Busy(); }, kLong));
@@ -226,7 +240,6 @@ TEST(ChineseEdition, RecallAndStoreWithGbkNames) {
 
   // The edition's rule: what GBK writes in two bytes enters, however it comes; a character GBK lacks, and more than
   // 19 bytes (ten characters), do not, and the status bar says why in the edition's words.
-  QStatusBar* bar = rig.form.StatusBar1;
   const QString characters = U("组名只能使用空格至~的ASCII字符和GBK字符。");
   const QString length = U("组名最多19个字节（一个汉字占2个字节）。");
   const QString nineteen = U("中音组一中音组一中x");
