@@ -568,17 +568,60 @@ int Recall(Tool& t) {
   return kExitDone;
 }
 
+// NAME without the blanks around it, which the store drops.
+QString WithoutBlanks(const QString& name) {
+  qsizetype first = 0, last = name.size();
+  while (first < last && name[first] == QLatin1Char(' ')) ++first;
+  while (last > first && name[last - 1] == QLatin1Char(' ')) --last;
+  return name.mid(first, last - first);
+}
+
+// Why NAME cannot be a group name in the code page (empty when it can): a character outside the rule, or more
+// bytes than a typed name takes.
+QString NameRuleBroken(const QString& name, const std::string& codePage) {
+  switch (CheckNameInput(name, WithoutBlanks(name), codePage)) {
+    case NameRefusal::None:
+      return {};
+    case NameRefusal::Character: {
+      QString outside;
+      for (const char32_t ch : name.toUcs4())
+        if (!NameTakes(ch, codePage) && !outside.contains(QString::fromUcs4(&ch, 1)))
+          outside += QString::fromUcs4(&ch, 1);
+      return QStringLiteral("NAME: \"%1\" is not taken: a group name takes printable ASCII (space to ~), and with a "
+                            "double-byte --code-page such as GBK its characters too")
+          .arg(outside);
+    }
+    default:
+      return QStringLiteral("NAME takes at most %1 bytes in %2")
+          .arg(kTypedGroupNameBytes)
+          .arg(QString::fromStdString(codePage));
+  }
+}
+
 int Store(Tool& t) {
   const auto item = ParseGroupItem(t.Opt().args[0]);
   if (!item) {
     t.Out().Message(QStringLiteral("GROUP is Usr0..Usr3, Pre4..Pre7 or 1..8"));
     return kExitUsage;
   }
+  // NAME is typed: the window's rule for what a user puts into a name, checked before the port is opened.
+  const QString& typed = t.Opt().args[1];
+  if (const QString why = NameRuleBroken(typed, t.Opt().codePage); !why.isEmpty()) {
+    t.Out().Message(QStringLiteral("%1 (k7310ctl store --help)").arg(why));
+    return kExitUsage;
+  }
   if (const int e = t.Connect(t.Opt().id)) return e;
   GroupStore store(t.Backend());
   const int acks = t.StoreAcks();
-  const std::string bytes = EncodeGroupName(t.Opt().args[1], {}, t.Opt().codePage);
-  if (const int e = t.Await(store, store.Begin(*item, bytes), QStringLiteral("store")))
+  // A name as the unit holds it goes back as the bytes it came from.
+  const NameBytes bytes =
+      EncodeGroupName(WithoutBlanks(typed), t.Backend().Session().GroupName[static_cast<std::size_t>(*item)],
+                      t.Opt().codePage);
+  if (bytes.refusal != NameRefusal::None) {  // the rule above lets none through; never store an empty name instead
+    t.Out().Message(QStringLiteral("NAME cannot be stored in %1").arg(QString::fromStdString(t.Opt().codePage)));
+    return kExitUsage;
+  }
+  if (const int e = t.Await(store, store.Begin(*item, bytes.bytes), QStringLiteral("store")))
     return e;
   if (!t.WaitFor([&] { return store.Acknowledged() || t.StoreAcks() > acks || t.LinkEndedSeen(); },
                  t.Opt().timeoutMs) ||

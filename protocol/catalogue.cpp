@@ -106,8 +106,7 @@ std::string TrimGroupName(std::string_view name) {
 Bytes StoreGroup(std::uint8_t d, int n, std::string_view nameBytes) {
   const std::string name = TrimGroupName(nameBytes);
   std::array<std::uint8_t, 20> payload{};
-  for (std::size_t i = 0; i < name.size() && i < payload.size() - 1; ++i)
-    payload[i] = static_cast<std::uint8_t>(name[i]);
+  for (std::size_t i = 0; i < name.size() && i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(name[i]);
   return BuildFrame(d, frame_type::kWrite, static_cast<std::uint8_t>(n), area::kStoreGroup, 0, payload);
 }
 

@@ -73,8 +73,8 @@ Bytes QueryGroupNames(std::uint8_t d);
 Bytes ReadStoredGroup(std::uint8_t d, int group);  // 1..20
 // A name as the unit keeps it: leading and trailing blanks and control characters (0x00..0x20, 0x7F) removed.
 std::string TrimGroupName(std::string_view nameBytes);
-// Name bytes as they go on the wire; blanks and control characters around them are removed, at most 19 bytes are
-// kept so that a zero byte always ends the name.
+// Name bytes as they go on the wire; blanks and control characters around them are removed. The name field never
+// takes more than its 20 bytes (a name the unit filled goes back whole); the store refuses a longer name before this.
 Bytes StoreGroup(std::uint8_t d, int group, std::string_view nameBytes);
 // First piece of a block upload: ten header bytes, no checksum, no end byte.
 Bytes WriteBlockHeader(std::uint8_t d);

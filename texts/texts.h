@@ -54,6 +54,9 @@
   TEXTS(GroupPrefixes, 8) /* "Usr0:" .. "Pre7:" */                                                                   \
   TEXT(LastGroupUsr)      /* "The last load group:Usr" */                                                            \
   TEXT(LastGroupPre)      /* "The last load group:Pre" */                                                            \
+  /* Why text did not enter the group name or a name cannot be stored (the status bar): a character outside the */   \
+  /* edition's rule, more than 19 bytes, a byte without a character left in a changed name. */                       \
+  TEXT(NameCharacterRefused) TEXT(NameTooLong) TEXT(NameUnreadable)                                                  \
                                                                                                                      \
   /* Tools column. */                                                                                                \
   TEXT(Button8) TEXT(Button9) TEXT(Button6) TEXT(Button7) TEXT(Button4) TEXT(Button5)                                \

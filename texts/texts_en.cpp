@@ -52,6 +52,9 @@ UiTexts MakeEnglish() {
   t.GroupPrefixes = {"Usr0:", "Usr1:", "Usr2:", "Usr3:", "Pre4:", "Pre5:", "Pre6:", "Pre7:"};
   t.LastGroupUsr = "The last load group:Usr";
   t.LastGroupPre = "The last load group:Pre";
+  t.NameCharacterRefused = "A group name takes the characters space to ~ only.";
+  t.NameTooLong = "A group name takes at most 19 characters.";
+  t.NameUnreadable = "The name holds bytes no character stands for: type it anew, or leave it as it was.";
 
   t.Button8 = "search device id";
   t.Button9 = "search result";

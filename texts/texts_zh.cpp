@@ -67,6 +67,9 @@ UiTexts MakeChinese() {
   t.GroupPrefixes = {"Usr0:", "Usr1:", "Usr2:", "Usr3:", "Pre4:", "Pre5:", "Pre6:", "Pre7:"};
   t.LastGroupUsr = "The last load group:Usr";
   t.LastGroupPre = "The last load group:Pre";
+  t.NameCharacterRefused = "组名只能使用空格至~的ASCII字符和GBK字符。";
+  t.NameTooLong = "组名最多19个字节（一个汉字占2个字节）。";
+  t.NameUnreadable = "组名中有无法识别的字节：请重新输入，或保持原名不变。";
 
   t.Button8 = "搜索设备ID";
   t.Button9 = "搜索结果";

@@ -8,6 +8,7 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
+#include "presets/backend/group_name_text.h"
 #include "presets/group_file.h"
 
 namespace k7310 {
@@ -59,10 +60,15 @@ void GroupRecall::CleanUp() { Session().flags.AwaitRecall = false; }
 VerbResult GroupStore::Begin(int item, const std::string& nameBytes) {
   if (!Backend().LinkOpen()) return VerbResult::NoLink;
   if (item < 0 || item >= kGroupItems) return VerbResult::Refused;
+  const std::string name = TrimGroupName(nameBytes);
+  // A name is never cut (a cut could fall inside a character): one the field cannot take is refused. Only the name
+  // the unit holds for the group may fill all 20 bytes; any other keeps a closing zero byte.
+  const GroupNameBytes& held = Session().GroupName[static_cast<std::size_t>(item)];
+  if (name.size() > kNameBytes ||
+      (name.size() > static_cast<std::size_t>(kTypedGroupNameBytes) && name != std::string(held.begin(), held.end())))
+    return VerbResult::Refused;
   item_ = item;
-  name_ = TrimGroupName(nameBytes);
-  // A zero byte always ends the name on the wire.
-  if (name_.size() >= kNameBytes) name_.resize(kNameBytes - 1);
+  name_ = name;
   acknowledged_ = false;
   return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
 }

@@ -59,9 +59,10 @@ class GroupRecall : public Operation {
 };
 
 // Save: the unit stores its active set as group `item + 1` under the name (8-bit text; blanks and control
-// characters around it are dropped, at most 19 bytes are kept). The name list of the session follows at once; the
-// unit's acknowledge may come later (StoreAcknowledged of the backend): a store that ran to its end leaves its flag
-// set for it until it comes or the link ends.
+// characters around it are dropped). A name of more than 19 bytes is refused, never cut, unless it is the one the
+// unit holds for that group, which may fill the 20 bytes of the field and goes back whole. The name list of the
+// session follows at once; the unit's acknowledge may come later (StoreAcknowledged of the backend): a store that ran
+// to its end leaves its flag set for it until it comes or the link ends.
 class GroupStore : public Operation {
   Q_OBJECT
 
@@ -69,7 +70,7 @@ class GroupStore : public Operation {
   explicit GroupStore(DeviceBackend& backend, QObject* parent = nullptr) : Operation(backend, "GroupStore", parent) {}
   VerbResult Begin(int item, const std::string& nameBytes);
   int Item() const { return item_; }
-  // The name as sent (trimmed, at most 19 bytes).
+  // The name as sent (trimmed).
   const std::string& Name() const { return name_; }
   // The unit's acknowledge arrived while the store ran.
   bool Acknowledged() const { return acknowledged_; }

@@ -23,6 +23,7 @@ constexpr int kProgressX = 208, kProgressY = 232;
 constexpr int kRecallTicks = 10;   // Timer3: 10 % a tick
 constexpr int kUploadTicks = 10;   // Timer12: 10 % a tick
 constexpr int kInitialTicks = 20;  // Timer333, Timer342: 5 % a tick
+constexpr int kNameToldMs = 6000;  // how long the status bar says why text did not enter the name
 
 // A filter text without a pattern would list no file in Qt's dialog: every file is offered under the description.
 QString FilterOf(const std::string& description) { return Ui(description) + QStringLiteral(" (*)"); }
@@ -79,6 +80,7 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
   connect(g.RzButton10, &QPushButton::clicked, this, [this] { RzButton10Click(); });
   connect(g.RzComboBox11, &QComboBox::activated, this, [this] { RzComboBox11Change(); });
   g.RzEdit1->installEventFilter(this);
+  g.NameRule->Refused = [this](NameRefusal why) { TellName(why); };
   connect(c_.Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(c_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
   connect(c_.Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
@@ -132,7 +134,7 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
 void PresetsController::ShowNames() {
   GroupsBox& g = *c_.RzGroupBox4;
   const GroupNames& names = backend_.Session().GroupName;
-  g.RzEdit1->setText(NameText(names[0]));
+  g.NameRule->Show(NameText(names[0]));
   g.RzComboBox10->clear();
   for (std::size_t k = 0; k < static_cast<std::size_t>(kGroupItems); ++k)
     g.RzComboBox10->addItem(Ui(Texts().GroupPrefixes[k]) + NameText(names[k]));
@@ -144,7 +146,7 @@ void PresetsController::ShowNames() {
 void PresetsController::RzComboBox11Change() {
   const int i = c_.RzGroupBox4->RzComboBox11->currentIndex();
   if (i < 0 || i >= kGroupItems) return;
-  c_.RzGroupBox4->RzEdit1->setText(NameText(backend_.Session().GroupName[static_cast<std::size_t>(i)]));
+  c_.RzGroupBox4->NameRule->Show(NameText(backend_.Session().GroupName[static_cast<std::size_t>(i)]));
 }
 
 void PresetsController::RzButton9Click() {
@@ -169,14 +171,26 @@ void PresetsController::RzButton10Click() {
   if (!backend_.LinkOpen()) return;
   GroupsBox& g = *c_.RzGroupBox4;
   const QString name = TrimName(g.RzEdit1->text());
-  g.RzEdit1->setText(name);
+  g.NameRule->Show(name);
   const int i = g.RzComboBox11->currentIndex();
   if (i < 0 || i >= kGroupItems) return;
   const auto item = static_cast<std::size_t>(i);
   // The edit shows the name of the chosen number: left as it was, it goes back as the bytes it came from.
-  const std::string bytes = EncodeGroupName(name, backend_.Session().GroupName[item], Texts().GroupNameCodePage);
-  if (store_.Begin(i, bytes) != VerbResult::Queued) return;
+  const NameBytes bytes = EncodeGroupName(name, backend_.Session().GroupName[item], Texts().GroupNameCodePage);
+  if (bytes.refusal != NameRefusal::None) {
+    TellName(bytes.refusal);
+    return;
+  }
+  if (store_.Begin(i, bytes.bytes) != VerbResult::Queued) return;
   g.RzComboBox10->setItemText(i, Ui(Texts().GroupPrefixes[item]) + NameText(backend_.Session().GroupName[item]));
+}
+
+void PresetsController::TellName(NameRefusal why) {
+  const UiTexts& t = Texts();
+  const std::string& text = why == NameRefusal::Character ? t.NameCharacterRefused
+                            : why == NameRefusal::Length  ? t.NameTooLong
+                                                          : t.NameUnreadable;
+  c_.StatusBar1->showMessage(Ui(text), kNameToldMs);
 }
 
 void PresetsController::Timer11Timer() {
@@ -388,8 +402,9 @@ void PresetsController::LinkLostEnd() {
   EndProgress();
 }
 
-// RzEdit1: printable ASCII, Backspace and Enter (which stores); the first click after entering selects the name.
-// RzEdit3: digits, Backspace and Enter (which starts way 1). Keys that type no character keep their meaning.
+// RzEdit1: Enter stores (what a key types is its validator's, as for every other way text comes in); the first
+// click after entering selects the name. RzEdit3: digits, Backspace and Enter (which starts way 1). Keys that type
+// no character keep their meaning.
 bool PresetsController::eventFilter(QObject* watched, QEvent* event) {
   QLineEdit* name = c_.RzGroupBox4->RzEdit1;
   QLineEdit* source = c_.RzGroupBox16->RzEdit3;
@@ -404,12 +419,11 @@ bool PresetsController::eventFilter(QObject* watched, QEvent* event) {
           Button10Click();
         return true;
       }
-      if (key->key() == Qt::Key_Backspace) return false;
+      if (watched == name || key->key() == Qt::Key_Backspace) return false;
       if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
       const QString text = key->text();
       if (text.size() != 1 || !text[0].isPrint()) return false;
       const char16_t ch = text[0].unicode();
-      if (watched == name) return !(ch >= u' ' && ch <= u'~');
       return !(ch >= u'0' && ch <= u'9');
     }
     case QEvent::MouseButtonRelease:

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "kit/regions.h"
 #include "link/window_timer.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/group_name_text.h"
 
 namespace k7310 {
 
@@ -38,6 +40,7 @@ struct PresetsControls {
   QPushButton* Button5;           // "load 8-group to DV"
   QWidget* RzGroupBox1;           // the progress box
   QProgressBar* RzProgressBar1;
+  QStatusBar* StatusBar1;         // says why text did not enter the group name
 };
 
 class PresetsController : public QObject {
@@ -75,6 +78,8 @@ class PresetsController : public QObject {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void ShowNames();
+  // Why text did not enter the group name, or a name cannot be stored: one line in the status bar.
+  void TellName(NameRefusal why);
   // The progress box at its place over the window, at 0 %, with the working controls off.
   void ShowProgress();
   // The progress box hidden and the working controls on again.

@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QMenu>
 #include <QRawFont>
+#include <QStatusBar>
 #include <QTextLayout>
 
 #include "presets/ui/groups_box.h"
@@ -102,15 +103,12 @@ TEST(ChineseEdition, TheWindowItsSearchAndAConnect) {
   ASSERT_NE(f.N6->menu(), nullptr);
   EXPECT_EQ(f.N6->menu()->actions(), QList<QAction*>{f.N9});
 
-  // The layout: the window as large as the English one, the status bar at its bottom; the save row 6 pixels lower,
-  // the last-group label hidden at (44, 60), the EQ box's headings centred over their columns.
+  // The layout: the window as large as the English one, the status bar at its bottom; the save row 6 pixels lower
+  // (the looks test checks its top in both editions), the last-group label hidden at (44, 60), the EQ box's headings
+  // centred over their columns.
   EXPECT_EQ(f.size(), QSize(TForm1::kWidth, TForm1::kHeight));
   EXPECT_EQ(f.StatusBar1->geometry().bottom(), f.height() - 1);
   GroupsBox& g = Groups(rig);
-  EXPECT_EQ(g.RzLabel75->y(), 51);
-  EXPECT_EQ(g.RzComboBox11->y(), 47);
-  EXPECT_EQ(g.RzEdit1->y(), 47);
-  EXPECT_EQ(g.RzButton10->y(), 46);
   EXPECT_EQ(g.RzLabel14->pos(), QPoint(44, 60));
   EXPECT_TRUE(g.RzLabel14->isHidden());
   const EqBox& eq = *f.RzGroupBox8;
@@ -212,18 +210,66 @@ TEST(ChineseEdition, RecallAndStoreWithGbkNames) {
   EXPECT_TRUE(Contains(HexesSince(sim, before), wire::Frame(0, wire::kWrite, 2, 0x27, 0, RawOf(Padded("41D6D081")))));
   EXPECT_EQ(g.RzComboBox10->itemText(1), U("Usr1:A中\uFFFD"));
 
-  // A new name, as an input method gives it (typed keys take plain ASCII only): GBK bytes on the wire. (The unit
-  // acknowledges before the store's pause is over; a message box would stand longer than that.)
+  // Changed, it still holds the byte without a character: nothing is stored (no substitute goes out), and the
+  // status bar says why.
+  QStatusBar* bar = rig.form.StatusBar1;
+  g.RzEdit1->home(false);
+  g.RzEdit1->del();
+  EXPECT_EQ(g.RzEdit1->text(), U("中\uFFFD"));
+  before = sim.Received().size();
+  bar->clearMessage();
+  g.RzButton10->click();
+  EXPECT_EQ(bar->currentMessage(), U("组名中有无法识别的字节：请重新输入，或保持原名不变。"));
+  rig.AwaitPolls(2);
+  for (const std::string& hex : HexesSince(sim, before)) EXPECT_NE(hex.substr(12, 2), "27") << hex;
+  EXPECT_EQ(NameBytes(sim, 1, 2), Padded("41D6D081"));
+
+  // A new name, as an input method gives it: GBK bytes on the wire. (The unit acknowledges before the store's pause
+  // is over; a message box would stand longer than that.)
   ASSERT_TRUE(WaitUntil([&] { return !rig.app.backend.Runner().Busy(); }, kLong));
   before = sim.Received().size();
   Choose(g.RzComboBox11, 3);
-  g.RzEdit1->setText(U("低音"));
+  PutText(g.RzEdit1, U("低音"), TextWay::InputMethod);
+  EXPECT_EQ(g.RzEdit1->text(), U("低音"));
   rig.dialogs.ExpectMessage(QStringLiteral("Successfully save."));
   g.RzButton10->click();
   ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong)) << "no confirmation";
   EXPECT_EQ(NameBytes(sim, 1, 4), Padded("B5CDD2F4"));
   EXPECT_TRUE(Contains(HexesSince(sim, before), wire::Frame(0, wire::kWrite, 4, 0x27, 0, RawOf(Padded("B5CDD2F4")))));
   EXPECT_EQ(g.RzComboBox10->itemText(3), U("Usr3:低音"));
+
+  // The edition's rule: what GBK writes in two bytes enters, however it comes; a character GBK lacks, and more than
+  // 19 bytes (ten characters), do not, and the status bar says why in the edition's words.
+  const QString characters = U("组名只能使用空格至~的ASCII字符和GBK字符。");
+  const QString length = U("组名最多19个字节（一个汉字占2个字节）。");
+  const QString nineteen = U("中音组一中音组一中x");
+  for (const TextWay way : {TextWay::CtrlV, TextWay::ContextMenu, TextWay::Drop, TextWay::InputMethod}) {
+    SCOPED_TRACE(NameOf(way));
+    g.RzEdit1->clear();
+    PutText(g.RzEdit1, nineteen, way);
+    EXPECT_EQ(g.RzEdit1->text(), nineteen);
+    g.RzEdit1->clear();
+    PutText(g.RzEdit1, U("Ａ组，é"), way);
+    EXPECT_EQ(g.RzEdit1->text(), U("Ａ组，é"));
+    const struct {
+      QString text;
+      const QString& why;
+    } refused[] = {{U("低音😀"), characters}, {U("€"), characters}, {U("中音组一中音组一中音"), length}};
+    for (const auto& r : refused) {
+      bar->clearMessage();
+      PutText(g.RzEdit1, r.text, way);
+      EXPECT_EQ(g.RzEdit1->text(), U("Ａ组，é")) << r.text.toStdString();
+      EXPECT_EQ(bar->currentMessage(), r.why) << r.text.toStdString();
+    }
+  }
+  // Nineteen bytes go out whole, the character at their end too.
+  ASSERT_TRUE(WaitUntil([&] { return !rig.app.backend.Runner().Busy(); }, kLong));
+  g.RzEdit1->clear();
+  PutText(g.RzEdit1, nineteen, TextWay::CtrlV);
+  rig.dialogs.ExpectMessage(QStringLiteral("Successfully save."));
+  g.RzButton10->click();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong)) << "no confirmation";
+  EXPECT_EQ(NameBytes(sim, 1, 4), "D6D0D2F4D7E9D2BBD6D0D2F4D7E9D2BBD6D07800");
   rig.AwaitPolls(2);
   EXPECT_TRUE(Linked(rig));
 }

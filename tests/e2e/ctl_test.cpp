@@ -192,7 +192,8 @@ TEST_F(Ctl3, GetPutRoundTripAndSetId) {
 }
 
 // Group names in the code page given: GBK names read as characters and stored as GBK bytes; without the option,
-// windows-1252 (the English edition's) both ways; a code page Qt does not know is a usage error.
+// read in windows-1252 (the English edition's); NAME kept to the window's rule; a code page Qt does not know is a
+// usage error.
 TEST_F(Ctl3, GroupNamesInTheCodePageGiven) {
   const auto name = [this](int id, int group) {
     return sim_->Command(QStringLiteral("name %1 %2").arg(id).arg(group)).section(QLatin1Char(' '), -1);
@@ -209,8 +210,38 @@ TEST_F(Ctl3, GroupNamesInTheCodePageGiven) {
   ASSERT_EQ(gbk.code, 0) << gbk.err.toStdString();
   EXPECT_EQ(gbk.Json()["name"].toString(), QString::fromUtf8("低音"));
   EXPECT_EQ(name(1, 2), QStringLiteral("B5CDD2F4").leftJustified(40, QLatin1Char('0')));
-  ASSERT_EQ(On({"store", "--id", "1", "Usr0", QString::fromUtf8("Café")}).code, 0);
-  EXPECT_EQ(name(1, 1), QStringLiteral("436166E9").leftJustified(40, QLatin1Char('0')));
+  // A windows-1252 name from the unit reads as its characters.
+  sim_->Command(QStringLiteral("name 1 1 436166E9"));
+  const CtlRun cafe = On({"status", "--id", "1", "-o", "json"});
+  ASSERT_EQ(cafe.code, 0) << cafe.err.toStdString();
+  EXPECT_EQ(cafe.Json()["groups"].toArray()[0].toString(), QString::fromUtf8("Café"));
+
+  // What NAME may hold is the window's rule: printable ASCII, and with GBK what GBK writes in two bytes; at most 19
+  // bytes. Anything else is a usage error that leaves the unit's name as it was, never a name cut or substituted.
+  const struct {
+    const char* what;
+    QStringList args;
+  } refused[] = {
+      {"a letter windows-1252 has, outside ASCII", {"Usr0", QString::fromUtf8("Café")}},
+      {"Chinese without GBK", {"Usr0", QString::fromUtf8("中文")}},
+      {"a character GBK lacks", {"Usr0", QString::fromUtf8("Bass😀"), "--code-page", "GBK"}},
+      {"a control character", {"Usr0", QStringLiteral("Ba\tss")}},
+      {"20 letters", {"Usr0", QStringLiteral("ABCDEFGHIJKLMNOPQRST")}},
+      {"ten GBK characters: 20 bytes", {"Usr0", QString::fromUtf8("中文中文中文中文中文"), "--code-page", "GBK"}},
+      {"18 letters and a GBK character", {"Usr0", QString::fromUtf8("ABCDEFGHIJKLMNOPQR中"), "--code-page", "GBK"}},
+  };
+  for (const auto& c : refused) {
+    const CtlRun r = On(QStringList{"store", "--id", "1"} + c.args);
+    EXPECT_EQ(r.code, 2) << c.what << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("NAME")) << c.what << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << c.what;
+    EXPECT_EQ(name(1, 1), QStringLiteral("436166E9").leftJustified(40, QLatin1Char('0'))) << c.what;
+  }
+  // Nine GBK characters and a letter: 19 bytes, whole on the wire.
+  const CtlRun nineteen =
+      On({"store", "--id", "1", "Usr0", QString::fromUtf8("中文中文中文中文中x"), "--code-page", "GBK"});
+  ASSERT_EQ(nineteen.code, 0) << nineteen.err.toStdString();
+  EXPECT_EQ(name(1, 1), QStringLiteral("D6D0CEC4D6D0CEC4D6D0CEC4D6D0CEC4D6D07800"));
 
   const CtlRun unknown = On({"status", "--id", "1", "--code-page", "no-such-page"});
   EXPECT_EQ(unknown.code, 2);

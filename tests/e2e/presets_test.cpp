@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
 
 #include "presets/backend/group_files.h"
 #include "presets/ui/groups_box.h"
@@ -155,6 +156,87 @@ TEST(PresetsGroups, StoreSendsTheTrimmedNameAndRenamesTheItem) {
   wire::Raw name{'B', 'a', 's', 's'};
   name.resize(20, 0);
   EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kWrite, 5, 0x27, 0, name)));
+  rig.AwaitPolls(2);
+  EXPECT_TRUE(rig.Connected());
+}
+
+// One rule for every way text comes into the name: printable ASCII only in this edition; what breaks it never enters
+// and the status bar says why. A name of 20 bytes from the unit is shown whole and goes back as its 20 bytes.
+TEST(PresetsGroups, WhatEntersTheNameAndWhatGoesBack) {
+  App();
+  Sim sim({"--ids", "1"});
+  sim.Command(QStringLiteral("name 1 1 4142434445464748494A4B4C4D4E4F5051525354"));  // "ABCDEFGHIJKLMNOPQRST"
+  Rig rig({sim.paths.value(0)});
+  rig.SkipStartupSweep();
+  rig.ConnectAndPoll();
+  rig.AwaitPolls(1);
+  GroupsBox& g = Groups(rig);
+  QStatusBar* bar = rig.form.StatusBar1;
+  const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+  ASSERT_TRUE(WaitUntil([&] { return g.RzEdit1->text() == twenty; }, kLong)) << g.RzEdit1->text().toStdString();
+  EXPECT_EQ(g.RzComboBox10->itemText(0), QStringLiteral("Usr0:") + twenty);
+
+  // Stored as it came: all 20 bytes on the wire, no closing zero.
+  std::size_t before = sim.Received().size();
+  rig.dialogs.ExpectMessage(QStringLiteral("Successfully save."));
+  PressEnter(g.RzEdit1);
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong)) << "no confirmation";
+  const QByteArray latin = twenty.toLatin1();
+  EXPECT_TRUE(Contains(HexesSince(sim, before), wire::Frame(0, wire::kWrite, 1, 0x27, 0, wire::Raw(latin.begin(),
+                                                                                                     latin.end()))));
+  EXPECT_EQ(sim.Command(QStringLiteral("name 1 1")).section(QLatin1Char(' '), -1),
+            QStringLiteral("4142434445464748494A4B4C4D4E4F5051525354"));
+  ASSERT_TRUE(WaitUntil([&] { return !rig.app.backend.Runner().Busy(); }, kLong));
+
+  // Taking away from it is always taken; adding to a name of 20 bytes is not.
+  g.RzEdit1->end(false);
+  g.RzEdit1->backspace();
+  EXPECT_EQ(g.RzEdit1->text(), twenty.left(19));
+
+  const QString characters = QStringLiteral("A group name takes the characters space to ~ only.");
+  const QString length = QStringLiteral("A group name takes at most 19 characters.");
+  for (const TextWay way : {TextWay::CtrlV, TextWay::ShiftInsert, TextWay::ContextMenu, TextWay::Drop,
+                            TextWay::InputMethod}) {
+    SCOPED_TRACE(NameOf(way));
+    g.RzEdit1->clear();
+    PutText(g.RzEdit1, QStringLiteral("Stage ~1"), way);
+    EXPECT_EQ(g.RzEdit1->text(), QStringLiteral("Stage ~1"));
+    const struct {
+      QString text;
+      const QString& why;
+    } refused[] = {
+        {QString::fromUtf8("中文"), characters},       // nothing of it, not even a substitute
+        {QString::fromUtf8("Caf\u00E9"), characters},  // windows-1252 has it, the rule has not
+        {QStringLiteral("Tab\tbed"), characters},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), length},
+    };
+    for (const auto& r : refused) {
+      bar->clearMessage();
+      PutText(g.RzEdit1, r.text, way);
+      EXPECT_EQ(g.RzEdit1->text(), QStringLiteral("Stage ~1")) << r.text.toStdString();
+      EXPECT_EQ(bar->currentMessage(), r.why) << r.text.toStdString();
+    }
+  }
+  // Typing up to the limit: the 20th byte does not enter.
+  g.RzEdit1->clear();
+  TypeOver(g.RzEdit1, QStringLiteral("ABCDEFGHIJKLMNOPQRS"));
+  bar->clearMessage();
+  QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("T"));
+  QApplication::sendEvent(g.RzEdit1, &t);
+  EXPECT_EQ(g.RzEdit1->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRS"));
+  EXPECT_EQ(bar->currentMessage(), length);
+
+  // What entered is what goes out.
+  before = sim.Received().size();
+  g.RzEdit1->clear();
+  PutText(g.RzEdit1, QStringLiteral("Hall B"), TextWay::CtrlV);
+  rig.dialogs.ExpectMessage(QStringLiteral("Successfully save."));
+  PressEnter(g.RzEdit1);
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong)) << "no confirmation";
+  wire::Raw name{'H', 'a', 'l', 'l', ' ', 'B'};
+  name.resize(20, 0);
+  EXPECT_TRUE(Contains(HexesSince(sim, before), wire::Frame(0, wire::kWrite, 1, 0x27, 0, name)));
+  EXPECT_EQ(g.RzComboBox10->itemText(0), QStringLiteral("Usr0:Hall B"));
   rig.AwaitPolls(2);
   EXPECT_TRUE(rig.Connected());
 }

@@ -4,10 +4,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+
+#include <memory>
 
 namespace k7310::test {
 
@@ -54,6 +62,57 @@ inline void TypeAndLeave(QLineEdit* e, const QString& text) {
 inline void Choose(QComboBox* combo, int item) {
   combo->setCurrentIndex(item);
   emit combo->activated(item);
+}
+
+// The ways text comes into an edit besides typed keys, each over the whole text: the clipboard pasted with Ctrl+V,
+// Shift+Insert or the edit's context menu; a drop; an input method's finished text.
+enum class TextWay { CtrlV, ShiftInsert, ContextMenu, Drop, InputMethod };
+inline const char* NameOf(TextWay way) {
+  static const char* const names[] = {"Ctrl+V", "Shift+Insert", "context menu", "drop", "input method"};
+  return names[static_cast<int>(way)];
+}
+inline void PutText(QLineEdit* e, const QString& text, TextWay way) {
+  e->selectAll();
+  switch (way) {
+    case TextWay::CtrlV:
+    case TextWay::ShiftInsert: {
+      QGuiApplication::clipboard()->setText(text);
+      const bool ctrlV = way == TextWay::CtrlV;
+      QKeyEvent press(QEvent::KeyPress, ctrlV ? Qt::Key_V : Qt::Key_Insert,
+                      ctrlV ? Qt::ControlModifier : Qt::ShiftModifier);
+      QApplication::sendEvent(e, &press);
+      break;
+    }
+    case TextWay::ContextMenu: {
+      QGuiApplication::clipboard()->setText(text);
+      const std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
+      QAction* paste = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+      EXPECT_TRUE(paste && paste->isEnabled());
+      if (paste) paste->trigger();
+      break;
+    }
+    case TextWay::Drop: {
+      QMimeData data;
+      data.setText(text);
+      // Dragged in from elsewhere: the edit takes a drop only after the drag has entered and moved over it.
+      const QPoint at(e->width() - 4, 5);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(e, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(e, &move);
+      QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(e, &drop);
+      break;
+    }
+    case TextWay::InputMethod: {
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QApplication::sendEvent(e, &commit);
+      break;
+    }
+  }
 }
 
 }  // namespace k7310::test

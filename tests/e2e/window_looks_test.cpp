@@ -35,6 +35,7 @@
 #include "kit/elided_text.h"
 #include "kit/ui_text.h"
 #include "app/device_view.h"
+#include "presets/ui/groups_box.h"
 #include "tests/e2e/scripted_dialogs.h"
 #include "texts/editions.h"
 #include "texts/texts.h"
@@ -328,10 +329,11 @@ TEST_F(LooksTest, RunTimeTextsFitAtTheirWidest) {
 struct Edition {
   const char* name;
   const UiTexts& (*table)();
+  int saveRowTop;  // of the group box's save row, its four controls on one line
 };
 const Edition kEditions[] = {
-    {"English", EnglishTexts},
-    {"Chinese", ChineseTexts},
+    {"English", EnglishTexts, 41},
+    {"Chinese", ChineseTexts, 47},
 };
 
 // Ports as a machine names them: short, the demo's link in a private folder, a serial adapter by its id, one far
@@ -402,6 +404,17 @@ TEST_F(LooksTest, ThePortListShowsEachNameWholeOrElided) {
   EXPECT_TRUE(found.empty()) << Describe(found);
   // The names that fit are shown as they are.
   EXPECT_EQ(list->itemText(static_cast<int>(paths.indexOf(QStringLiteral("/dev/ttyUSB0")))), QStringLiteral("ttyUSB0"));
+}
+
+// The window of the edition this test links: the group box's save row stands on one top.
+TEST_F(LooksTest, TheSaveRowStandsOnOneLine) {
+  const Edition* linked = nullptr;
+  for (const Edition& e : kEditions)
+    if (&e.table() == &Texts()) linked = &e;
+  ASSERT_NE(linked, nullptr) << "an edition without a row in kEditions";
+  const GroupsBox& g = *form->GroupBox2->RzGroupBox4;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{g.RzLabel75, g.RzComboBox11, g.RzEdit1, g.RzButton10})
+    EXPECT_EQ(w->y(), linked->saveRowTop) << linked->name << " " << w->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionLooksTest, ::testing::ValuesIn(kEditions),

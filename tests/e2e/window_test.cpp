@@ -186,7 +186,8 @@ TEST_F(WindowTest, DesignTextsAndLists) {
   EXPECT_EQ(form->RzGroupBox6->ScrollBar1->maximum(), 412);
   EXPECT_EQ(form->RzGroupBox7->RzComboBox2->itemText(19), QStringLiteral("0dBu"));
   EXPECT_TRUE(form->RzGroupBox2->Memo1->isReadOnly());
-  EXPECT_EQ(form->GroupBox2->RzGroupBox4->RzEdit1->maxLength(), 19);
+  // The name's limit is its rule's, in bytes; in characters the edit takes the most a name of the unit may have.
+  EXPECT_EQ(form->GroupBox2->RzGroupBox4->RzEdit1->maxLength(), 20);
   // The only panel (design width 200) reaches to the bar's right end, as the last panel of a status bar does.
   EXPECT_GE(form->StatusPanel0->geometry().right(), form->StatusBar1->width() - 10);
   for (int i = 0; i < 40; ++i) {

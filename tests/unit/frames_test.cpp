@@ -104,8 +104,8 @@ TEST(Frames, GoldenTable) {
        "A5 A5 A5 04 A1 08 27 00 00 14 56 6F 63 61 6C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 C9 AA"},
       {"StoreGroup 1, empty name", [] { return StoreGroup(0, 1, ""); },
        "A5 A5 A5 00 A1 01 27 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 93 AA"},
-      {"StoreGroup 1, 20 characters keep a closing zero", [] { return StoreGroup(0, 1, "ABCDEFGHIJKLMNOPQRST"); },
-       "A5 A5 A5 00 A1 01 27 00 00 14 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 00 D3 AA"},
+      {"StoreGroup 1, a name of 20 bytes fills the field", [] { return StoreGroup(0, 1, "ABCDEFGHIJKLMNOPQRST"); },
+       "A5 A5 A5 00 A1 01 27 00 00 14 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 87 AA"},
       {"Block upload header", [] { return WriteBlockHeader(0); }, "A5 A5 A5 00 A1 00 28 00 01 40"},
       {"Stored group 3 upload header", [] { return WriteStoredGroupHeader(0, 3); }, "A5 A5 A5 00 A1 03 29 00 01 40"},
       {"Broadcast High settings carry FF",
@@ -194,7 +194,8 @@ TEST(Frames, StoreGroupTrimsBlanksAndControlCharacters) {
       {"only blanks and controls", "\x01 \t\x7F", ""},
       {"8-bit text is not trimmed", "\xA0" "Bass\xFF", "\xA0" "Bass\xFF"},
       {"GBK bytes at both ends", "\xC9\xF9 \xD2\xF4", "\xC9\xF9 \xD2\xF4"},
-      {"trimmed before the cut to 19", "   ABCDEFGHIJKLMNOPQRS   ", "ABCDEFGHIJKLMNOPQRS"},
+      {"trimmed, then 20 bytes", "   ABCDEFGHIJKLMNOPQRST   ", "ABCDEFGHIJKLMNOPQRST"},
+      {"never more than the field's 20 bytes", "ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKLMNOPQRST"},
   };
   for (const Case& c : cases) {
     const Bytes f = StoreGroup(0, 5, c.name);

@@ -403,14 +403,18 @@ TEST_F(PresetOps, StoreSendsTheTrimmedNameRenamesTheGroupAndTakesTheAcknowledge)
     std::string typed;
     std::string kept;
     bool ackWhileRunning;
+    std::string held = {};  // the unit's name of the group, when it matters
   } cases[] = {
       {"blanks around the name, group 5", 4, "  Bass  ", "Bass", true},
       {"an empty name, group 1", 0, "", "", true},
-      {"a name of 25 letters keeps 19", 7, "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRS", false},
+      {"the unit's own name of 20 bytes goes back whole", 7, "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", false,
+       "ABCDEFGHIJKLMNOPQRST"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bench& b = Link();
+    GroupNameBytes& held = test::WritableSession(b.backend).GroupName[static_cast<std::size_t>(c.item)];
+    std::copy(c.held.begin(), c.held.end(), held.begin());
     int acks = 0;
     QObject::connect(&b.backend, &DeviceBackend::StoreAcknowledged, [&] { ++acks; });
     GroupStore store(b.backend);
@@ -434,6 +438,31 @@ TEST_F(PresetOps, StoreSendsTheTrimmedNameRenamesTheGroupAndTakesTheAcknowledge)
     if (!c.ackWhileRunning) b.link.Feed(StoreAck(kDevice));
     EXPECT_EQ(acks, 1);
     EXPECT_FALSE(b.Flags().AwaitSaveAck);
+  }
+}
+
+// A name the field cannot take with a closing zero byte is refused whole, never cut (a cut to 19 bytes could fall
+// inside a double-byte character): only the unit's own name of the group may fill all 20.
+TEST_F(PresetOps, StoreRefusesANameItWouldHaveToCut) {
+  Bench& b = Link();
+  const std::string held = "ABCDEFGHIJKLMNOPQRST";
+  std::copy(held.begin(), held.end(), test::WritableSession(b.backend).GroupName[2].begin());
+  const struct {
+    const char* what;
+    int item;
+    std::string name;
+  } cases[] = {
+      {"25 letters", 2, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+      {"20 letters, not the unit's name", 2, "ABCDEFGHIJKLMNOPQRSX"},
+      {"the unit's 20-byte name of another group", 3, held},
+      {"18 letters and a GBK character", 2, "ABCDEFGHIJKLMNOPQR\xD6\xD0"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t mark = b.rec.Mark();
+    GroupStore store(b.backend);
+    EXPECT_EQ(store.Begin(c.item, c.name), VerbResult::Refused) << c.what;
+    EXPECT_TRUE(b.rec.Since(mark).empty()) << c.what;
+    EXPECT_FALSE(b.Flags().AwaitSaveAck) << c.what;
   }
 }
 
