@@ -5,6 +5,7 @@
 
 #include "app/form1.h"
 #include "app/form_disconnected.h"
+#include "kit/busy_line.h"
 #include "kit/dialogs.h"
 #include "kit/elided_text.h"
 #include "kit/ui_text.h"
@@ -31,14 +32,15 @@ class FullPathDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ConnectionController::ConnectionController(TForm1& form, TForm_Disconnected& warning, Dialogs& dialogs,
-                                           DeviceBackend& backend)
+                                           DeviceBackend& backend, BusyLine& busy)
     : QObject(&form),
       Timer6("Timer6", kTimer6Ms, this),
       Timer13("Timer13", kTimer13Ms, this),
       form_(form),
       warning_(warning),
       dialogs_(dialogs),
-      backend_(backend) {
+      backend_(backend),
+      busy_(busy) {
   Timer6.OnTimer([this] { Timer6Timer(); });
   Timer13.OnTimer([this] { Timer13Timer(); });
   TopBar& top = *form_.GroupBox2;
@@ -103,6 +105,8 @@ void ConnectionController::Button3Click() {
 void ConnectionController::Connect() {
   TForm1& f = form_;
   const UiTexts& T = Texts();
+  // Nothing of the connect happens while a long action holds the link (the search, which opens the ports itself).
+  if (busy_.Refuses()) return;
   if (T.Traits.HidesBtlBoxAtConnect) f.rzgrpbx_btl->hide();
   // A new attempt closes the warning of the last one.
   if (warning_.isVisible()) warning_.close();
@@ -112,7 +116,10 @@ void ConnectionController::Connect() {
   f.RzGroupBox1->hide();
   f.regions.EnableEditing();
   const VerbResult r = backend_.Connect();
-  if (r == VerbResult::Busy) return;
+  if (r == VerbResult::Busy) {
+    busy_.Started(r);
+    return;
+  }
   if (r == VerbResult::NoLink) {
     RefreshComMenu();
     dialogs_.Message(Ui(T.NoPort));

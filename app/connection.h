@@ -8,6 +8,7 @@
 
 namespace k7310 {
 
+class BusyLine;
 class DeviceBackend;
 class Dialogs;
 class TForm1;
@@ -17,7 +18,8 @@ enum class LinkEnd;
 
 class ConnectionController : public QObject {
  public:
-  ConnectionController(TForm1& form, TForm_Disconnected& warning, Dialogs& dialogs, DeviceBackend& backend);
+  ConnectionController(TForm1& form, TForm_Disconnected& warning, Dialogs& dialogs, DeviceBackend& backend,
+                       BusyLine& busy);
 
   // The start: the port list shown, the COM menu filled, the lamp running.
   void Start();
@@ -47,6 +49,7 @@ class ConnectionController : public QObject {
   TForm_Disconnected& warning_;
   Dialogs& dialogs_;
   DeviceBackend& backend_;
+  BusyLine& busy_;
 };
 
 }  // namespace k7310

@@ -6,25 +6,26 @@
 namespace k7310 {
 
 ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs& dialogs, QStringList extraPorts)
-    : connection(form, warning, dialogs, backend),
+    : busy(backend.Runner(), form.StatusBar1),
+      connection(form, warning, dialogs, backend, busy),
       view(form, backend),
       usbView(form, dialogs, usb),
       search(backend,
              {form.GroupBox3->Button8, form.GroupBox3->Button9, form.ID1, form.N14, form.RzGroupBox3,
               form.RzGroupBox2},
-             form.regions, form.Panels, [&form, &warning] { warning.ShowCentredOn(&form); }, &form),
+             form.regions, form.Panels, busy, [&form, &warning] { warning.ShowCentredOn(&form); }, &form),
       deviceId(backend,
                {form.GroupBox2, form.GroupBox3, form.GroupBox2->RzComboBox6, form.GroupBox2->RzLabel10,
                 form.GroupBox2->RzEdit2, form.GroupBox2->Button1, form.GroupBox2->RzButton8,
                 form.GroupBox2->Button3, form.GroupBox2->Image15},
-               dialogs, form.Panels, [&form, &warning] { warning.ShowCentredOn(&form); }, &form),
+               dialogs, form.Panels, busy, [&form, &warning] { warning.ShowCentredOn(&form); }, &form),
       deviceSettings(backend,
                      {form.GroupBox1->RzButton7, form.GroupBox1->RzButton98, form.rzgrpbx_btl,
                       form.RzGroupBox13->RzComboBox9, form.RzGroupBox8, form.RzGroupBox2},
                      dialogs, form.Panels, &form),
       eq(*form.RzGroupBox8, backend, form.Panels, &form),
       bandEditor(*form.RzGroupBox8, backend, editSnapshot, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1,
-                 form.regions, [this] { return eq.SelectedChannel(); }, &form),
+                 form.regions, busy, [this] { return eq.SelectedChannel(); }, &form),
       crossoverEditor(*form.RzGroupBox8, backend, editSnapshot, [this] { return eq.SelectedChannel(); }, &form),
       channel(backend, *form.GroupBox1, *form.RzGroupBox7, *form.RzGroupBox6, form.Panels, editSnapshot,
               [this] { return view.ApplyingModel; }, &form),
@@ -34,7 +35,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
               {form.GroupBox2->RzGroupBox4, form.RzGroupBox16, form.GroupBox3->Button6, form.GroupBox3->Button7,
                form.GroupBox3->Button4, form.GroupBox3->Button5, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1,
                form.StatusBar1},
-              form.regions, dialogs, form.Panels, editSnapshot, [&form, &warning] { warning.ShowCentredOn(&form); },
+              form.regions, dialogs, form.Panels, editSnapshot, busy,
+              [&form, &warning] { warning.ShowCentredOn(&form); },
               // The corner button of the initial-data box ends the connection as the connect button does.
               [this] {
                 if (backend.State() != ConnectionState::Disconnected) connection.Button3Click();

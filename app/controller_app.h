@@ -9,6 +9,7 @@
 #include "app/connection.h"
 #include "app/device_view.h"
 #include "app/usb_view.h"
+#include "kit/busy_line.h"
 #include "kit/edit_commit.h"
 #include "channel/ui/channel_controller.h"
 #include "channel/ui/gain_controller.h"
@@ -44,6 +45,8 @@ class ControllerApp {
   HidapiPlatform usbPlatform;
   UsbLink usb{usbPlatform};
   DeviceBackend backend;
+  // The status line of a long-action control clicked while another long action holds the link.
+  BusyLine busy;
   ConnectionController connection;
   DeviceView view;
   UsbView usbView;

@@ -86,7 +86,8 @@ class TForm1 : public QMainWindow {
   LimiterPanel* RzGroupBox7 = nullptr;
   InitialDataBox* RzGroupBox16 = nullptr;
   BtlBox* rzgrpbx_btl = nullptr;
-  // Shown together with the EQ box when a USB device is in use; has no controls of its own.
+  // A box of the design without controls of its own; never shown (it came with the EQ box, which no longer opens
+  // unasked when a USB device is in use).
   QWidget* RzGroupBox12 = nullptr;
   // The USB diagnostics, hidden: the device list, the history of arrivals, removals, written reports and errors,
   // and the status label.

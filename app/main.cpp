@@ -12,6 +12,7 @@
 #include "app/form1.h"
 #include "app/form4.h"
 #include "app/form_disconnected.h"
+#include "app/qt_translations.h"
 #include "kit/dialogs.h"
 #include "texts/texts.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   displayCheck.Passed();
   QApplication::setApplicationName(QString::fromUtf8(k7310::Texts().MainCaption.c_str()));
+  // Qt's own buttons and dialogs speak the edition's language (before the first window is made).
+  k7310::InstallQtTranslations();
 
   // Message boxes have no parent window: the dialogs exist before the window they serve.
   k7310::QtDialogs dialogs(nullptr);

@@ -12,7 +12,7 @@ struct Regions {
   QWidget* GroupBox2 = nullptr;     // top bar
   QWidget* GroupBox3 = nullptr;     // tools column
   QWidget* RzGroupBox8 = nullptr;   // EQ box
-  QWidget* RzGroupBox12 = nullptr;  // shown with the EQ box while a USB device is in use
+  QWidget* RzGroupBox12 = nullptr;  // a box of the design without controls, never shown
   QWidget* RzGroupBox4 = nullptr;   // group box of the top bar
   QWidget* RzGroupBox1 = nullptr;   // progress box
   QAction* N1 = nullptr;            // hidden device menu

@@ -98,8 +98,8 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult StepEq(int band, EqField field, int delta);  // refused beyond either end
   VerbResult SetEqType(int band, int type);               // 0 PEQ, 1 low shelf, 2 high shelf
   VerbResult SetEqPoint(int band, int freqIndex, int gainIndex);  // a marker drag: both at once, one frame
-  // "0 dB": the six bands of a channel to 0 dB, six frames with progress (SendProgress). Refused until the active
-  // group has arrived (a connect clears the queue when it comes).
+  // "0 dB": the six bands of a channel to 0 dB, six frames with progress (SendProgress). Busy until the active
+  // group has arrived (a connect clears the queue when it comes) and while an action owns the link.
   VerbResult FlattenEq(int channel);
   VerbResult SetCrossoverFreq(int channel, Filter filter, int index);
   VerbResult SetCrossoverFreqHz(int channel, Filter filter, double hz);
@@ -116,7 +116,9 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult SelectDevice(int index);
   // Broadcast mode on or off, while no link is open (LinkUp) and not over USB (UsbLink).
   VerbResult SetBroadcast(bool on);
-  // The port list's choice (entry of the list), and the COM menu's item k (1-based).
+  // The port list's choice (entry of the list), and the COM menu's item k (1-based): Stored when it names another
+  // port; Refused, the port number as it was, for an item off the list, the port already chosen or an entry without
+  // a port number.
   VerbResult SelectPort(int entry);
   VerbResult ChooseMenuPort(int k);
   // Where the port list comes from (the composition root and tests).

@@ -178,9 +178,10 @@ VerbResult DeviceBackend::SetEqPoint(int k, int freqIndex, int gainIndex) {
 VerbResult DeviceBackend::FlattenEq(int c) {
   if (!IsChannel(c)) return VerbResult::Refused;
   if (!session_.LinkOpen) return VerbResult::NoLink;
-  // Until the active group has arrived its apply would drop the six frames, and the progress would never end.
+  // Until the active group has arrived its apply would drop the six frames, and the progress would never end; an
+  // action that owns the link would have them between its own.
   if (runner_.Busy() && (runner_.Current() == handshake_.get() || runner_.Current()->OwnsLink()))
-    return VerbResult::NotReady;
+    return VerbResult::Busy;
   session_.ProgressSends = true;
   session_.ProgressCount = 0;
   for (int b = 0; b < kBandsPerChannel; ++b) {
@@ -286,10 +287,8 @@ VerbResult DeviceBackend::ChooseMenuPort(int k) {
   if (k < 1 || static_cast<std::size_t>(k) > ports_.PortNumbers().size() || k > ports_.Count())
     return VerbResult::Refused;
   const int n = ports_.PortNumbers()[static_cast<std::size_t>(k - 1)];
-  if (n == ports_.PortNumber || n == kPortNotFound) {
-    ports_.PortNumber = n;
-    return VerbResult::Refused;
-  }
+  // The port already chosen, or an entry without a port number: nothing changes.
+  if (n == ports_.PortNumber || n == kPortNotFound) return VerbResult::Refused;
   ports_.PortNumber = n;
   return VerbResult::Stored;
 }

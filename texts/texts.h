@@ -95,6 +95,7 @@
   TEXT(StatusDesign)     /* design text of the first panel */                                                        \
   TEXT(StatusConnected)  /* followed by the port name */                                                             \
   TEXT(StatusDisconnected)                                                                                           \
+  TEXT(LinkBusy)         /* shown over the panel while another long action holds the link */                         \
                                                                                                                      \
   /* Panel titles, by ChannelIndex; the Main output has no limiter and no gain panel. */                             \
   TITLES(EqTitle, -1)                                                                                                \
@@ -222,6 +223,9 @@ struct EditionTraits {
   // The face the edition's own script comes from (as the font system names it; empty: the faces the window asks
   // for have every character the edition shows).
   std::string ScriptFont;
+  // The language Qt's own texts (standard buttons, file dialogs) are shown in, as QLocale names it; empty: Qt's
+  // English, nothing loaded.
+  std::string QtLanguage;
 };
 
 struct UiTexts {

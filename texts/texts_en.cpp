@@ -95,6 +95,7 @@ UiTexts MakeEnglish() {
   t.StatusDesign = "Disconnect";
   t.StatusConnected = "  Connect ";
   t.StatusDisconnected = "  Disconnect";
+  t.LinkBusy = "  Busy: another action holds the link. Nothing was done; try again when it has ended.";
 
   t.EqTitle = {"High--EQ", "Mid--EQ", "Low--EQ", "Main--EQ"};
   t.CrossoverTitle = {"High--H/LPF", "Mid--H/LPF", "Low--H/LPF", "Main--H/LPF"};

@@ -22,6 +22,8 @@ UiTexts MakeChinese() {
   e.LastGroupY = 60;
   // fonts-wqy-microhei: a hei (sans-serif) face of about 5 MB whose ideographs fit the 11-pixel layout.
   e.ScriptFont = "WenQuanYi Micro Hei";
+  // Qt's standard buttons and file dialogs in Simplified Chinese, as the system's own dialogs were for its users.
+  e.QtLanguage = "zh_CN";
 
   t.MainCaption = "K_7310 V1.2.3_H";
   t.VersionMessage = "API for Version K_7310 V1.2.3H";
@@ -110,6 +112,7 @@ UiTexts MakeChinese() {
   t.StatusDesign = "已断开";
   t.StatusConnected = "  已连接 ";
   t.StatusDisconnected = "  已断开";
+  t.LinkBusy = "  忙：另一项操作正在占用连接，本次操作未执行；请在它结束后再试。";
 
   t.EqTitle = {"高音--均衡", "中音--均衡", "低音--均衡", "主通道--均衡"};
   t.CrossoverTitle = {"高音--高低通", "中音--高低通", "低音--高低通", "主通道--高低通"};

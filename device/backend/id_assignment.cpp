@@ -26,4 +26,7 @@ void IdAssignment::OnReply(const Reply& reply) {
   }
 }
 
+// Whatever the ending, nothing awaits the acknowledge any more: one that comes after the time-out is nobody's.
+void IdAssignment::CleanUp() { Session().flags.AwaitIdAck = false; }
+
 }  // namespace k7310

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "kit/busy_line.h"
 #include "kit/button_color.h"
 #include "kit/dialogs.h"
 #include "kit/panel_frame.h"
@@ -14,13 +15,15 @@
 namespace k7310 {
 
 DeviceIdController::DeviceIdController(DeviceBackend& backend, const DeviceIdControls& controls, Dialogs& dialogs,
-                                       PanelFrame& panels, std::function<void()> showWarning, QObject* parent)
+                                       PanelFrame& panels, BusyLine& busy, std::function<void()> showWarning,
+                                       QObject* parent)
     : QObject(parent),
       backend_(backend),
       idAssignment_(backend),
       c_(controls),
       dialogs_(dialogs),
       panels_(panels),
+      busy_(busy),
       showWarning_(std::move(showWarning)) {
   // activated: only the user's choice, not the program selecting an item.
   connect(c_.RzComboBox6, &QComboBox::activated, this, [this](int i) { RzComboBox6Change(i); });
@@ -28,7 +31,11 @@ DeviceIdController::DeviceIdController(DeviceBackend& backend, const DeviceIdCon
   connect(c_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   c_.RzEdit2->installEventFilter(this);
   Timer2.OnTimer([this] { Timer2Timer(); });
-  connect(&backend_, &DeviceBackend::SettingsAcknowledged, this, [this] { Timer2.SetEnabled(true); });
+  // Only the assignment's own end confirms it: an acknowledge after its time-out (or of another settings write) is
+  // not the unit taking the new ID.
+  connect(&idAssignment_, &Operation::Finished, this, [this](bool completed) {
+    if (completed) Timer2.SetEnabled(true);
+  });
 }
 
 // Digits, Backspace and Enter pass; Enter is swallowed and assigns the ID. Only typed characters are judged: Tab,
@@ -60,8 +67,9 @@ void DeviceIdController::Button1Click() {
     dialogs_.Message(Ui(Texts().BadDeviceId));
     return;
   }
+  if (!busy_.Started(r)) return;
   // The unit is addressed under its new ID from now on (not in broadcast mode).
-  if (r == VerbResult::Queued && backend_.Session().DeviceIndex != kBroadcastIndex)
+  if (backend_.Session().DeviceIndex != kBroadcastIndex)
     c_.RzComboBox6->setCurrentIndex(backend_.Session().DeviceIndex);
 }
 

@@ -15,6 +15,7 @@
 
 namespace k7310 {
 
+class BusyLine;
 class DeviceBackend;
 class Dialogs;
 class PanelFrame;
@@ -34,7 +35,7 @@ struct DeviceIdControls {
 class DeviceIdController : public QObject {
  public:
   DeviceIdController(DeviceBackend& backend, const DeviceIdControls& controls, Dialogs& dialogs, PanelFrame& panels,
-                     std::function<void()> showWarning, QObject* parent);
+                     BusyLine& busy, std::function<void()> showWarning, QObject* parent);
 
   void RzComboBox6Change(int index);  // the user chose a device ID
   void RzButton8Click();              // broadcast mode on/off
@@ -51,6 +52,7 @@ class DeviceIdController : public QObject {
   DeviceIdControls c_;
   Dialogs& dialogs_;
   PanelFrame& panels_;
+  BusyLine& busy_;
   std::function<void()> showWarning_;
 
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "device/ui/search_controller.h"
 
+#include "kit/busy_line.h"
 #include "kit/panel_frame.h"
 #include "kit/regions.h"
 #include "kit/ui_text.h"
@@ -10,7 +11,8 @@
 namespace k7310 {
 
 SearchController::SearchController(DeviceBackend& backend, const SearchControls& controls, const Regions& regions,
-                                   PanelFrame& panels, std::function<void()> showWarning, QObject* parent)
+                                   PanelFrame& panels, BusyLine& busy, std::function<void()> showWarning,
+                                   QObject* parent)
     : QObject(parent),
       startup(backend, hits, this),
       full(backend, hits, DeviceSearch::FullSearch(), this),
@@ -18,6 +20,7 @@ SearchController::SearchController(DeviceBackend& backend, const SearchControls&
       c_(controls),
       regions_(regions),
       panels_(panels),
+      busy_(busy),
       showWarning_(std::move(showWarning)) {
   connect(c_.Button8, &QPushButton::clicked, this, [this] { ID1Click(); });
   connect(c_.ID1, &QAction::triggered, this, [this] { ID1Click(); });
@@ -58,8 +61,10 @@ void SearchController::ListResults(int lastRowCol) {
 }
 
 void SearchController::ShowWithoutSearch(bool withStrip) {
+  // No panel opens unasked: the EQ box (and the empty box that went with it) stays closed, and no channel is chosen
+  // that it could show.
   if (withStrip) regions_.GroupBox1->show();
-  for (QWidget* w : {regions_.RzGroupBox8, regions_.RzGroupBox12, regions_.GroupBox2, regions_.GroupBox3}) w->show();
+  for (QWidget* w : {regions_.GroupBox2, regions_.GroupBox3}) w->show();
   regions_.N112->setVisible(true);
   regions_.N6->setVisible(true);
   c_.RzGroupBox3->RzProgressBar2->setValue(0);
@@ -86,7 +91,8 @@ void SearchController::ID1Click() {
     showWarning_();
     return;
   }
-  if (full.Running() || startup.Running()) return;
+  // A search already running holds the runner too.
+  if (busy_.Refuses()) return;
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
   regions_.EnableWorkingControls(false);

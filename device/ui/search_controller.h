@@ -13,6 +13,7 @@
 
 namespace k7310 {
 
+class BusyLine;
 class DeviceBackend;
 class PanelFrame;
 class SearchProgressBox;
@@ -31,7 +32,7 @@ struct SearchControls {
 class SearchController : public QObject {
  public:
   SearchController(DeviceBackend& backend, const SearchControls& controls, const Regions& regions,
-                   PanelFrame& panels, std::function<void()> showWarning, QObject* parent);
+                   PanelFrame& panels, BusyLine& busy, std::function<void()> showWarning, QObject* parent);
 
   // Arms the start-up sweep; it runs once the event loop does.
   void Start();
@@ -48,13 +49,14 @@ class SearchController : public QObject {
   void StartupDone();
   void FullDone();
   void ListResults(int lastRowCol);
-  // A USB device is in use: there is nothing to search on the serial ports; the regions show at once.
+  // A USB device is in use: there is nothing to search on the serial ports; the regions show at once, no panel.
   void ShowWithoutSearch(bool withStrip);
 
   DeviceBackend& backend_;
   SearchControls c_;
   const Regions& regions_;
   PanelFrame& panels_;
+  BusyLine& busy_;
   std::function<void()> showWarning_;
 };
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "kit/busy_line.h"
 #include "kit/number_text.h"
 #include "eq/scales.h"
 #include "link/device_backend.h"
@@ -55,14 +56,15 @@ QString NumberText(double v) { return QString::fromStdString(GeneralNumberText(v
 }  // namespace
 
 EqBandEditor::EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot, QWidget* progressBox,
-                           QProgressBar* progressBar, const Regions& regions, std::function<int()> selectedChannel,
-                           QObject* parent)
+                           QProgressBar* progressBar, const Regions& regions, BusyLine& busy,
+                           std::function<int()> selectedChannel, QObject* parent)
     : QObject(parent),
       box_(box),
       backend_(backend),
       progressBox_(progressBox),
       progressBar_(progressBar),
       regions_(regions),
+      busy_(busy),
       selectedChannel_(std::move(selectedChannel)) {
   for (int b = 0; b < kBandsPerChannel; ++b) {
     EqBandRow& row = box_.Bands[static_cast<std::size_t>(b)];
@@ -159,9 +161,9 @@ void EqBandEditor::TypeChange(int b, int item) {
 void EqBandEditor::RzButton97Click() {
   const int channel = selectedChannel_ ? selectedChannel_() : -1;
   if (channel < 0 || channel >= kChannelCount) return;
-  // Refused without a link, and until the active group has arrived (its apply would drop the six frames and the
-  // progress would never end).
-  if (backend_.FlattenEq(channel) != VerbResult::Queued) return;
+  // Refused without a link, and while a long action holds the link (until the connect's active group has arrived
+  // its apply would drop the six frames and the progress would never end).
+  if (!busy_.Started(backend_.FlattenEq(channel))) return;
 
   progressBox_->move(kProgressX, kProgressY);
   progressBar_->setValue(0);

@@ -16,6 +16,7 @@
 
 namespace k7310 {
 
+class BusyLine;
 class DeviceBackend;
 struct ParameterModel;
 
@@ -25,8 +26,8 @@ class EqBandEditor : public QObject {
 
   // selectedChannel: the channel whose EQ panel is open (0..3, anything else when none is).
   EqBandEditor(EqBox& box, DeviceBackend& backend, EditSnapshot& snapshot, QWidget* progressBox,
-               QProgressBar* progressBar, const Regions& regions, std::function<int()> selectedChannel,
-               QObject* parent = nullptr);
+               QProgressBar* progressBar, const Regions& regions, BusyLine& busy,
+               std::function<int()> selectedChannel, QObject* parent = nullptr);
 
   // Loads the six rows of a channel from the model; sends nothing.
   void FillEqPanel(int channel);
@@ -50,6 +51,7 @@ class EqBandEditor : public QObject {
   QWidget* progressBox_;
   QProgressBar* progressBar_;
   const Regions& regions_;
+  BusyLine& busy_;
   std::function<int()> selectedChannel_;
 };
 

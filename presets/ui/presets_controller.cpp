@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "kit/busy_line.h"
 #include "kit/dialogs.h"
 #include "kit/edit_commit.h"
 #include "kit/panel_frame.h"
@@ -49,7 +50,7 @@ QString TrimName(const QString& text) {
 }
 
 PresetsController::PresetsController(DeviceBackend& backend, const PresetsControls& controls, const Regions& regions,
-                                     Dialogs& dialogs, PanelFrame& panels, EditSnapshot& snapshot,
+                                     Dialogs& dialogs, PanelFrame& panels, EditSnapshot& snapshot, BusyLine& busy,
                                      std::function<void()> showWarning, std::function<void()> disconnect,
                                      QObject* parent)
     : QObject(parent),
@@ -59,6 +60,7 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
       dialogs_(dialogs),
       panels_(panels),
       snapshot_(snapshot),
+      busy_(busy),
       showWarning_(std::move(showWarning)),
       disconnect_(std::move(disconnect)),
       recall_(backend, this),
@@ -150,12 +152,12 @@ void PresetsController::RzComboBox11Change() {
 }
 
 void PresetsController::RzButton9Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   const UiTexts& t = Texts();
   if (!dialogs_.Warning(Ui(t.NoticeTitle), Ui(t.LoadPresetQuestion))) return;
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
-  if (recall_.Begin(c_.RzGroupBox4->RzComboBox10->currentIndex()) != VerbResult::Queued) return;
+  if (!busy_.Started(recall_.Begin(c_.RzGroupBox4->RzComboBox10->currentIndex()))) return;
   recallCount_ = 0;
   Timer3.SetEnabled(true);
   ShowProgress();
@@ -168,7 +170,7 @@ void PresetsController::Timer3Timer() {
 }
 
 void PresetsController::RzButton10Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   GroupsBox& g = *c_.RzGroupBox4;
   const QString name = TrimName(g.RzEdit1->text());
   g.NameRule->Show(name);
@@ -181,7 +183,7 @@ void PresetsController::RzButton10Click() {
     TellName(bytes.refusal);
     return;
   }
-  if (store_.Begin(i, bytes.bytes) != VerbResult::Queued) return;
+  if (!busy_.Started(store_.Begin(i, bytes.bytes))) return;
   g.RzComboBox10->setItemText(i, Ui(Texts().GroupPrefixes[item]) + NameText(backend_.Session().GroupName[item]));
 }
 
@@ -202,9 +204,9 @@ void PresetsController::Timer11Timer() {
 // --- The file buttons ------------------------------------------------------------------------------------------
 
 void PresetsController::Button6Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   regions_.EnableWorkingControls(false);
-  if (saveOne_.Begin() != VerbResult::Queued) regions_.EnableWorkingControls(true);
+  if (!busy_.Started(saveOne_.Begin())) regions_.EnableWorkingControls(true);
 }
 
 void PresetsController::SaveOneGroup(const std::string& block) {
@@ -214,7 +216,7 @@ void PresetsController::SaveOneGroup(const std::string& block) {
 }
 
 void PresetsController::Button7Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   const UiTexts& t = Texts();
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
@@ -234,7 +236,7 @@ void PresetsController::Button7Click() {
     backend_.ResumePoll();
     return;
   }
-  if (uploadOne_.Begin(file.block) != VerbResult::Queued) return;
+  if (!busy_.Started(uploadOne_.Begin(file.block))) return;
   uploadCount_ = 0;
   Timer12.SetEnabled(true);
   ShowProgress();
@@ -247,10 +249,10 @@ void PresetsController::Timer12Timer() {
 }
 
 void PresetsController::Button4Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
-  if (saveAll_.Begin() != VerbResult::Queued) return;
+  if (!busy_.Started(saveAll_.Begin())) return;
   ShowProgress();
 }
 
@@ -262,7 +264,7 @@ void PresetsController::SaveAllGroups(const std::vector<std::string>& blocks) {
 }
 
 void PresetsController::Button5Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   const UiTexts& t = Texts();
   // Where the edition rests the poll for the dialog, every way out before the upload starts it again.
   if (t.Traits.Button5RestsPollBeforeDialog) backend_.RestPoll();
@@ -285,7 +287,7 @@ void PresetsController::Button5Click() {
     dialogs_.Message(Ui(t.FileDamaged));
     return;
   }
-  if (uploadAll_.Begin(file.blocks) != VerbResult::Queued) return;
+  if (!busy_.Started(uploadAll_.Begin(file.blocks))) return;
   ShowProgress();
 }
 
@@ -307,6 +309,7 @@ void PresetsController::WriteChosen(const QString& path, const std::vector<std::
 // --- The initial-data box --------------------------------------------------------------------------------------
 
 void PresetsController::Button10Click() {
+  if (busy_.Refuses()) return;
   InitialDataBox& d = *c_.RzGroupBox16;
   bool ok = false;
   const int id = d.RzEdit3->text().toInt(&ok);
@@ -315,7 +318,7 @@ void PresetsController::Button10Click() {
     dialogs_.Message(Ui(Texts().BadDeviceId));
     return;
   }
-  if (initialData_.BeginFromDevice(id) != VerbResult::Queued) return;
+  if (!busy_.Started(initialData_.BeginFromDevice(id))) return;
   sourceIndex_ = id - 1;
   d.hide();
   initialCount_ = 0;
@@ -333,7 +336,7 @@ void PresetsController::Timer333Timer() {
 }
 
 void PresetsController::Button11Click() {
-  if (!backend_.LinkOpen()) return;
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
   const UiTexts& t = Texts();
   const QString path = dialogs_.OpenFileName(FilterOf(t.GroupFileFilter));
   std::string text;
@@ -344,7 +347,7 @@ void PresetsController::Button11Click() {
     dialogs_.Message(Ui(t.FileDamaged));
     return;
   }
-  if (initialData_.BeginFromFile(file.block) != VerbResult::Queued) return;
+  if (!busy_.Started(initialData_.BeginFromFile(file.block))) return;
   c_.RzGroupBox16->hide();
   initialCount_ = 0;
   Timer342.SetEnabled(true);

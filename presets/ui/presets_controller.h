@@ -24,6 +24,7 @@
 
 namespace k7310 {
 
+class BusyLine;
 class DeviceBackend;
 class Dialogs;
 class GroupsBox;
@@ -47,7 +48,7 @@ class PresetsController : public QObject {
  public:
   // showWarning shows the lost-connection window; disconnect ends the connection as the connect button does.
   PresetsController(DeviceBackend& backend, const PresetsControls& controls, const Regions& regions, Dialogs& dialogs,
-                    PanelFrame& panels, EditSnapshot& snapshot, std::function<void()> showWarning,
+                    PanelFrame& panels, EditSnapshot& snapshot, BusyLine& busy, std::function<void()> showWarning,
                     std::function<void()> disconnect, QObject* parent);
 
   // The group box.
@@ -99,6 +100,8 @@ class PresetsController : public QObject {
   Dialogs& dialogs_;
   PanelFrame& panels_;
   EditSnapshot& snapshot_;
+  // Every button here asks it first: a click while another long action holds the link says so and does nothing.
+  BusyLine& busy_;
   std::function<void()> showWarning_;
   std::function<void()> disconnect_;
 

@@ -1,18 +1,24 @@
 // The Chinese edition's window against the simulator: its texts where the window shows them, what it does
 // differently (no "About BTL", the hidden last-group label, the BTL box a connect hides, the file loads that rest the
-// status poll before their dialog, the layout), its fonts, and group names in its code page (GBK) both ways.
+// status poll before their dialog, the layout), its fonts, group names in its code page (GBK) both ways, and Qt's own
+// texts in Chinese.
 #include "kit/edition_fonts.h"
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
 #include "tests/support/wire_frames.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGlyphRun>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRawFont>
 #include <QStatusBar>
 #include <QTextLayout>
+#include <QTranslator>
 
+#include "app/qt_translations.h"
 #include "presets/ui/groups_box.h"
 
 namespace k7310::test {
@@ -339,6 +345,38 @@ TEST(ChineseEdition, TheFileLoadsRestThePollBeforeTheirDialog) {
   EXPECT_EQ(rig.app.backend.Model().OutGainIndex[0], 0x64);
   rig.AwaitPolls(2);
   EXPECT_TRUE(Linked(rig));
+}
+
+// Qt's own texts in the edition's language, installed by the program's start-up (the same call its main makes): the
+// standard buttons of a message box and a button box, and the file dialog. The window's own texts are the table's,
+// English ones included.
+TEST(ChineseEdition, QtsOwnButtonsAndDialogsSpeakChinese) {
+  App();
+  QTranslator* translator = InstallQtTranslations();
+  ASSERT_NE(translator, nullptr) << "qtbase's Chinese translation is missing (qt6-translations-l10n)";
+  QMessageBox question(QMessageBox::Question, kNotice, kLoadQuestion, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(question.button(QMessageBox::Yes)->text(), U("是(&Y)"));
+  EXPECT_EQ(question.button(QMessageBox::No)->text(), U("否(&N)"));
+  EXPECT_EQ(question.windowTitle(), kNotice);
+  EXPECT_EQ(question.text(), kLoadQuestion);
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), U("确定"));
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), U("取消"));
+  QFileDialog save(nullptr, QString(), U("K_6120"), kGroupFilter);
+  save.setOption(QFileDialog::DontUseNativeDialog);
+  save.setAcceptMode(QFileDialog::AcceptSave);
+  EXPECT_EQ(save.labelText(QFileDialog::Accept), U("保存(&S)"));
+  EXPECT_EQ(save.labelText(QFileDialog::Reject), U("取消"));
+
+  Rig rig({}, false);
+  EXPECT_EQ(rig.form.windowTitle(), QStringLiteral("K_7310 V1.2.3_H"));
+  EXPECT_EQ(rig.form.RzGroupBox16->Button11->text(),
+            QStringLiteral("From the computer into a group as the initial data"));
+  EXPECT_EQ(rig.form.GroupBox2->Button3->text(), U("连接"));
+
+  // The tests after this one see Qt's English again.
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 }  // namespace

@@ -164,6 +164,42 @@ void PickThreshold(TForm1& form, int item) {
 bool MidRowShown(TForm1& f) { return f.GroupBox1->RzButton51->isVisibleTo(f.GroupBox1); }
 bool HighRowShown(TForm1& f) { return f.GroupBox1->RzButton45->isVisibleTo(f.GroupBox1); }
 
+// Unit 3 takes no new ID (it is silent), so the assignment times out while unit 9 answers the polls under the new
+// index. A settings write acknowledged after that (here the threshold's, by unit 9) confirms no ID: the assignment
+// awaits nothing once it has ended, and only its own end shows "DeviceID change to".
+TEST(DeviceId, AnAcknowledgeAfterTheTimeOutConfirmsNothing) {
+  App();
+  Sim sim({"--ids", "3,9"});
+  Rig rig({sim.paths.value(0)});
+  rig.SkipStartupSweep();
+  rig.ChooseDevice(3);
+  rig.ConnectAndPoll();
+  rig.AwaitPolls(1);
+  sim.Command(QStringLiteral("silent 3"));
+  rig.form.GroupBox2->RzEdit2->setText(QStringLiteral("9"));
+  rig.form.GroupBox2->Button1->click();
+  const DeviceBackend& backend = rig.app.backend;
+  ASSERT_TRUE(backend.Runner().Busy());
+  ASSERT_TRUE(WaitUntil([&] { return !backend.Runner().Busy(); }, 20000));
+  EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
+  EXPECT_TRUE(rig.Connected());
+
+  const std::size_t before = sim.Wire().size();
+  PickThreshold(rig.form, 5);
+  const std::string ack = wire::Frame(8, 0x51, 0, 0x21, 0, {});
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto lines = sim.Wire();
+        return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                           [&](const WireLine& l) { return l.dir == "TX" && l.hex == ack; });
+      },
+      20000))
+      << "unit 9 did not acknowledge the threshold";
+  rig.AwaitPolls();  // the acknowledge has been read long since; a confirmation would have shown
+  EXPECT_FALSE(rig.app.deviceId.Timer2.Enabled());
+  EXPECT_TRUE(rig.dialogs.Shown().empty());
+}
+
 TEST(DeviceSettings, BtlModesThresholdAndRecoupOnTheWire) {
   App();
   Sim sim({"--ids", "1"});

@@ -13,6 +13,7 @@
 
 #include "tests/support/backend_probe.h"
 #include "app/form1.h"
+#include "kit/busy_line.h"
 #include "kit/edit_commit.h"
 #include "kit/number_text.h"
 #include "eq/scales.h"
@@ -70,8 +71,9 @@ class EqEditorTest : public ::testing::Test {
     box = form->RzGroupBox8;
     test::WritableSession(backend).LinkOpen = true;
     test::WritableSession(backend).DeviceIndex = 4;
+    busy = std::make_unique<BusyLine>(backend.Runner(), form->StatusBar1);
     bands = std::make_unique<EqBandEditor>(
-        *box, backend, snapshot, form->RzGroupBox1, form->RzGroupBox1->RzProgressBar1, form->regions,
+        *box, backend, snapshot, form->RzGroupBox1, form->RzGroupBox1->RzProgressBar1, form->regions, *busy,
         [this] { return channel; });
     crossover = std::make_unique<CrossoverEditor>(*box, backend, snapshot, [this] { return channel; });
     // What the EQ controller follows: the bands and crossovers the verbs changed.
@@ -112,6 +114,7 @@ class EqEditorTest : public ::testing::Test {
   int channel = kMid;
   std::vector<int> updated;
   std::vector<int> crossed;
+  std::unique_ptr<BusyLine> busy;
   std::unique_ptr<EqBandEditor> bands;
   std::unique_ptr<CrossoverEditor> crossover;
 };

@@ -58,6 +58,16 @@ QStringList History(const TForm1& form) {
 
 bool HistoryHas(const TForm1& form, const QString& line) { return History(form).contains(line); }
 
+// The editing panels and boxes beside the strip that show, by name.
+QStringList OpenPanels(const TForm1& f) {
+  QStringList open;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{f.RzGroupBox8, f.RzGroupBox5, f.RzGroupBox6,
+                                                               f.RzGroupBox7, f.RzGroupBox13, f.RzGroupBox2,
+                                                               f.RzGroupBox16, f.rzgrpbx_btl, f.RzGroupBox12})
+    if (w->isVisible()) open << w->objectName();
+  return open;
+}
+
 // The frame a report carries: its header's length says how far it reaches.
 std::size_t FrameLength(const Report& r) {
   if (r.size() < 11) return 0;
@@ -113,9 +123,10 @@ TEST_F(UsbTest, TakenAtStartItConnectsWithoutAPortAndEveryFrameIsAWholeReport) {
   });
   Rig& rig = StartTaken();
   TForm1& f = rig.form;
-  // No sweep: the window is shown at once, with the EQ box.
+  // No sweep: the window is shown at once, and no panel opens unasked (the EQ box came up empty before).
   EXPECT_TRUE(f.RzGroupBox3->isHidden());
-  EXPECT_TRUE(f.RzGroupBox8->isVisible());
+  EXPECT_EQ(OpenPanels(f), QStringList{});
+  EXPECT_EQ(f.Panels.PanelKind, Panel::kNone);
   ASSERT_EQ(f.DevListBox->count(), 1);
   EXPECT_EQ(f.DevListBox->item(0)->text(), kProcessorName);
   EXPECT_EQ(rig.app.usb.HidListIndex(), 0);
@@ -127,6 +138,7 @@ TEST_F(UsbTest, TakenAtStartItConnectsWithoutAPortAndEveryFrameIsAWholeReport) {
   ConnectOverUsb(rig);
   EXPECT_EQ(rig.app.backend.Ports().PortNumber, kPortHid);
   EXPECT_TRUE(WaitUntil([&] { return f.GroupBox3->RzLabel32->text() == QStringLiteral("7 dB"); }, kLimitMs));
+  EXPECT_EQ(OpenPanels(f), QStringList{}) << "a panel opened with the connect";
   EXPECT_EQ(f.GroupBox3->RzLabel29->text(), TemperatureReadout(30));
   EXPECT_EQ(f.GroupBox3->RzLabel29->text(), QStringLiteral("<=10 °C"));
   EXPECT_GT(f.GroupBox2->RzGroupBox4->RzComboBox10->count(), 0) << "the names came back whole";
@@ -361,6 +373,7 @@ TEST_F(UsbTest, TheSearchAndTheBroadcastModeAreRefusedOnUsb) {
   EXPECT_FALSE(rig.app.backend.SearchRunning());
   EXPECT_TRUE(f.RzGroupBox3->isHidden());
   EXPECT_TRUE(f.GroupBox1->isVisible());
+  EXPECT_EQ(OpenPanels(f), QStringList{});
   rig.dialogs.ExpectMessage(QStringLiteral("USB MODE.Can not enter brocast mode."));
   f.GroupBox2->RzButton8->click();
   EXPECT_NE(rig.app.backend.Session().DeviceIndex, kBroadcastIndex);

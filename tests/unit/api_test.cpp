@@ -315,10 +315,19 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   DeviceBackend& backend = Backend();
   test::FakeLink& link = Link();
   IdAssignment silent(backend);
+  int silentEnds = 0;
+  QObject::connect(&silent, &Operation::Finished, [&] { ++silentEnds; });
   ASSERT_EQ(silent.Begin(7), VerbResult::Queued);
   ASSERT_TRUE(test::WaitUntil([&] { return !silent.Running(); }, 20000));
   EXPECT_EQ(silent.Result(), Outcome::TimedOut);
   EXPECT_FALSE(backend.Runner().Busy());
+  // It awaits the acknowledge no longer: one that comes late is nobody's (no confirmation, no second end).
+  EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
+  int acknowledged = 0;
+  QObject::connect(&backend, &DeviceBackend::SettingsAcknowledged, [&] { ++acknowledged; });
+  link.Feed(ToHexText(BuildFrame(6, 0x51, 0, 0x21, 0, {})));
+  EXPECT_EQ(acknowledged, 0);
+  EXPECT_EQ(silentEnds, 1);
 
   IdAssignment cut(backend);
   int finishes = 0;
@@ -328,6 +337,34 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   EXPECT_EQ(cut.Result(), Outcome::LinkLost);
   EXPECT_EQ(finishes, 1);
   EXPECT_FALSE(backend.Runner().Busy());
+  EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
+}
+
+// The COM menu's item k: another listed port is stored; an item off the list, the port already chosen and an entry
+// without a port number (the list holds more names than the search matrix has rows) are refused and leave the port
+// number as it was.
+TEST(ApiUnlinked, AMenuPortIsStoredOrRefusedWithThePortNumberAsItWas) {
+  App();
+  DeviceBackend backend;
+  QStringList paths;
+  for (int i = 0; i < 256; ++i) paths << QStringLiteral("/fake/tty%1").arg(i, 3, 10, QLatin1Char('0'));
+  backend.SetPortSource([paths] { return paths; });
+  backend.SetPortPresence([](const QString&) { return true; });
+  backend.Start();
+  ASSERT_EQ(backend.Ports().PortNumbers()[254], kPortNotFound);  // 254 keys, 1..255 without 100
+  const struct {
+    int k;
+    VerbResult result;
+    int portNumber;
+  } cases[] = {
+      {2, VerbResult::Stored, 2},     {2, VerbResult::Refused, 2},   {255, VerbResult::Refused, 2},
+      {0, VerbResult::Refused, 2},    {257, VerbResult::Refused, 2}, {254, VerbResult::Stored, 255},
+      {256, VerbResult::Refused, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backend.ChooseMenuPort(c.k), c.result) << c.k;
+    EXPECT_EQ(backend.Ports().PortNumber, c.portNumber) << c.k;
+  }
 }
 
 // An action that owns the link takes the scan's whole chain with the poll: a slot frame taken and still waiting
