@@ -223,6 +223,8 @@ TEST(ChineseEdition, RecallAndStoreWithGbkNames) {
   g.RzEdit1->del();
   EXPECT_EQ(g.RzEdit1->text(), U("中\uFFFD"));
   before = sim.Received().size();
+  // The store before may still hold the link for its pause: a click then is refused as busy.
+  ASSERT_TRUE(WaitUntil([&] { return !rig.app.backend.Runner().Busy(); }, kLong));
   bar->clearMessage();
   g.RzButton10->click();
   EXPECT_EQ(bar->currentMessage(), U("组名中有无法识别的字节：请重新输入，或保持原名不变。"));
