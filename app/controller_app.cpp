@@ -32,7 +32,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
            {form.FaderBackBitmap, form.FaderKnobBitmap, form.FaderKnobHotBitmap}, &form),
       presets(backend,
               {form.GroupBox2->RzGroupBox4, form.RzGroupBox16, form.GroupBox3->Button6, form.GroupBox3->Button7,
-               form.GroupBox3->Button4, form.GroupBox3->Button5, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1},
+               form.GroupBox3->Button4, form.GroupBox3->Button5, form.RzGroupBox1, form.RzGroupBox1->RzProgressBar1,
+               form.StatusBar1},
               form.regions, dialogs, form.Panels, editSnapshot, [&form, &warning] { warning.ShowCentredOn(&form); },
               // The corner button of the initial-data box ends the connection as the connect button does.
               [this] {

@@ -33,6 +33,7 @@
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_files.h"
 #include "presets/backend/group_name_text.h"
+#include "presets/backend/group_restore.h"
 #include "presets/backend/group_verify.h"
 #include "presets/group_file.h"
 
@@ -364,14 +365,19 @@ std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool
     out.Message(QStringLiteral("%1: %2").arg(path, read.error));
     return {};
   }
+  FileDamage damage;
   if (allGroups) {
     CheckedAllGroupsFile c = CheckAllGroupsFile(read.text);
     if (c.result == FileCheck::Ok) return c.blocks;
+    damage = c.damage;
   } else {
     CheckedGroupFile c = CheckGroupFile(read.text);
     if (c.result == FileCheck::Ok) return {c.block};
+    damage = c.damage;
   }
-  out.Message(QStringLiteral("%1: File damaged.").arg(path));
+  // An empty file has no line to name.
+  const std::string why = damage.kind == FileDamage::Kind::None ? std::string("empty") : DescribeDamage(damage);
+  out.Message(QStringLiteral("%1: File damaged. (%2)").arg(path, QString::fromStdString(why)));
   return {};
 }
 
@@ -654,6 +660,56 @@ int Backup(Tool& t) {
   return kExitDone;
 }
 
+// "1-7, 9": group numbers as ranges.
+QString GroupList(const std::vector<int>& groups) {
+  QStringList parts;
+  for (std::size_t i = 0; i < groups.size();) {
+    std::size_t j = i;
+    while (j + 1 < groups.size() && groups[j + 1] == groups[j] + 1) ++j;
+    parts << (j == i ? QString::number(groups[i]) : QStringLiteral("%1-%2").arg(groups[i]).arg(groups[j]));
+    i = j + 1;
+  }
+  return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
+// What a restore that stopped early has done to the unit.
+QString PartlyRestored(const GroupsRestore& op) {
+  std::vector<int> left;
+  for (int g = 1; g <= kGroupCount; ++g)
+    if (std::find(op.Written().begin(), op.Written().end(), g) == op.Written().end()) left.push_back(g);
+  return QStringLiteral("groups written (block and name): %1; not written: %2. The unit is now partly restored.")
+      .arg(GroupList(op.Written()), GroupList(left));
+}
+
+// The read-back of a restore: the 20 groups with their names, then the active group. Differences go to `report` and
+// stderr; a name is shown in the code page of --code-page.
+int VerifyRestore(Tool& t, const std::vector<GroupReadBack::Target>& targets, QJsonArray& report,
+                  const QString& unit) {
+  GroupReadBack readBack(t.Backend());
+  if (const int e = t.Await(readBack, readBack.Begin(targets), QStringLiteral("read-back")); e) return e;
+  const auto text = [&](const std::string& bytes) {
+    return t.NameText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  bool same = true;
+  for (std::size_t i = 0; i < readBack.Differences().size(); ++i) {
+    const int group = readBack.Targets()[i].group;
+    for (const FieldDifference& d : readBack.Differences()[i]) {
+      same = false;
+      const bool name = d.field == "name";
+      const QString sent = name ? text(d.sent) : QString::fromStdString(d.sent);
+      const QString held = name ? text(d.held) : QString::fromStdString(d.held);
+      const QString where = group == 0 ? QStringLiteral("active group") : QStringLiteral("group %1").arg(group);
+      t.Out().Message(name ? QStringLiteral("%1, %2: name: sent \"%3\", unit holds \"%4\"").arg(unit, where, sent, held)
+                           : QStringLiteral("%1, %2: %3").arg(unit, where, QString::fromStdString(DescribeDifference(d))));
+      report.append(QJsonObject{{QStringLiteral("group"), group},
+                                {QStringLiteral("field"), QString::fromStdString(d.field)},
+                                {QStringLiteral("sent"), sent},
+                                {QStringLiteral("held"), held}});
+    }
+  }
+  return same ? kExitDone : kExitVerifyFailed;
+}
+
 int Restore(Tool& t) {
   const QDir dir(t.Opt().args[0]);
   QFile f(dir.filePath(QStringLiteral("index.json")));
@@ -669,6 +725,7 @@ int Restore(Tool& t) {
   struct Unit {
     int id;
     std::vector<std::string> all, active;
+    std::vector<std::string> names;  // bytes in the code page of --code-page
   };
   std::vector<Unit> units;
   // Every file is checked before anything reaches a unit.
@@ -676,8 +733,17 @@ int Restore(Tool& t) {
     const int id = u[QStringLiteral("id")].toInt();
     if (t.Opt().id != 0 && id != t.Opt().id) continue;
     Unit unit{id, ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("allGroupsFile")].toString()), true),
-              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false)};
+              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false), {}};
     if (id < 1 || id > 255 || unit.all.empty() || unit.active.empty()) return kExitFailed;
+    const QJsonArray names = u[QStringLiteral("groupNames")].toArray();
+    if (names.size() != kGroupCount ||
+        !std::all_of(names.begin(), names.end(), [](const QJsonValue& n) { return n.isString(); })) {
+      t.Out().Message(QStringLiteral("%1: unit %2: groupNames must list the %3 names").arg(f.fileName()).arg(id).arg(
+          kGroupCount));
+      return kExitFailed;
+    }
+    for (const QJsonValue& n : names)
+      unit.names.push_back(NameAsStored(EncodeGroupName(n.toString(), {}, t.Opt().codePage)));
     units.push_back(std::move(unit));
   }
   if (units.empty()) {
@@ -689,29 +755,70 @@ int Restore(Tool& t) {
   QStringList lines;
   for (const Unit& u : units) {
     if (const int e = t.Connect(u.id)) return e;
-    AllGroupsUpload upAll(t.Backend());
-    if (const int e = t.Await(upAll, upAll.Begin(u.all), QStringLiteral("unit %1 groups").arg(u.id))) return e;
-    QJsonArray differences;
     const QString unitName = QStringLiteral("unit %1").arg(u.id);
+    // Each group goes up with its name; the active set ends with the backup's active group.
+    std::vector<GroupsRestore::Group> groups;
+    for (int g = 0; g < kGroupCount; ++g)
+      groups.push_back({g + 1, u.all[static_cast<std::size_t>(g)], u.names[static_cast<std::size_t>(g)]});
+    GroupsRestore restore(t.Backend());
+    const VerbResult begun = restore.Begin(groups, u.active[0]);
+    if (begun != VerbResult::Queued) {
+      t.Out().Message(QStringLiteral("%1: the restore could not start: %2")
+                          .arg(unitName, QString::fromLatin1(VerbResultName(begun))));
+      return kExitFailed;
+    }
+    const QString what = QStringLiteral("%1 restore").arg(unitName);
+    const auto progress = QObject::connect(&restore, &Operation::Progress, &t, [&](int p) { t.Out().Progress(what, p); });
+    t.WaitFor([&] { return !restore.Running(); }, 60 * 60 * 1000);
+    if (restore.Running()) {
+      // Interrupted: the group under way is finished and the active set put back (a few seconds at most); the
+      // tool's waits end at the interrupt, so this one waits for the operation alone.
+      restore.Cancel();
+      QEventLoop loop;
+      QObject::connect(&restore, &Operation::Finished, &loop, &QEventLoop::quit);
+      QTimer::singleShot(kStoreAckTimeoutMs + 4 * kUploadStepMs, &loop, &QEventLoop::quit);
+      if (restore.Running()) loop.exec();
+    }
+    QObject::disconnect(progress);
+    t.Out().ProgressDone();
+    switch (restore.Result()) {
+      case Outcome::Done: break;
+      case Outcome::Cancelled:
+        t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
+        return kExitFailed;
+      case Outcome::TimedOut:
+      case Outcome::LinkLost:
+        t.Out().Message(QStringLiteral("%1: no answer%2 (%3): %4")
+                            .arg(unitName,
+                                 restore.Current() ? QStringLiteral(" to the store of group %1").arg(restore.Current())
+                                                   : QString(),
+                                 QString::fromLatin1(OutcomeName(restore.Result())), PartlyRestored(restore)));
+        return kExitNoAnswer;
+      default:
+        if (t.Interrupted()) {
+          t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
+          return kExitFailed;
+        }
+        t.Out().Message(QStringLiteral("%1: the restore stopped %2 (%3): %4")
+                            .arg(unitName,
+                                 restore.Current() ? QStringLiteral("at group %1").arg(restore.Current())
+                                                   : QStringLiteral("while writing the active group"),
+                                 restore.Reason(), PartlyRestored(restore)));
+        return kExitFailed;
+    }
+    QJsonArray differences;
     if (t.Opt().verify) {
       std::vector<GroupReadBack::Target> targets;
-      for (int g = 0; g < kGroupCount; ++g) targets.push_back({g + 1, u.all[static_cast<std::size_t>(g)]});
-      const int e = t.Verify(std::move(targets), differences, unitName);
-      if (e != kExitDone && e != kExitVerifyFailed) return e;
-      if (e) result = e;
-    }
-    ActiveGroupUpload upActive(t.Backend());
-    if (const int e = t.Await(upActive, upActive.Begin(u.active[0]), QStringLiteral("unit %1 active").arg(u.id)))
-      return e;
-    if (t.Opt().verify) {
-      const int e = t.Verify({{0, u.active[0]}}, differences, unitName);
+      for (const GroupsRestore::Group& g : groups) targets.push_back({g.number, g.block, g.name});
+      targets.push_back({0, u.active[0], std::nullopt});
+      const int e = VerifyRestore(t, targets, differences, unitName);
       if (e != kExitDone && e != kExitVerifyFailed) return e;
       if (e) result = e;
     }
     report.append(QJsonObject{{QStringLiteral("id"), u.id},
                               {QStringLiteral("verified"), t.Opt().verify && differences.isEmpty()},
                               {QStringLiteral("differences"), differences}});
-    lines << QStringLiteral("unit %1: restored%2")
+    lines << QStringLiteral("unit %1: restored (20 groups with their names, the active group)%2")
                  .arg(u.id)
                  .arg(!t.Opt().verify         ? QString()
                       : differences.isEmpty() ? QStringLiteral(", read back: the same")

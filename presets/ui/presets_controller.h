@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "kit/regions.h"
 #include "link/window_timer.h"
 #include "presets/backend/group_actions.h"
+#include "presets/group_file.h"
 
 namespace k7310 {
 
@@ -38,6 +40,7 @@ struct PresetsControls {
   QPushButton* Button5;           // "load 8-group to DV"
   QWidget* RzGroupBox1;           // the progress box
   QProgressBar* RzProgressBar1;
+  QStatusBar* StatusBar1 = nullptr;  // says why a file is damaged
 };
 
 class PresetsController : public QObject {
@@ -87,6 +90,8 @@ class PresetsController : public QObject {
   void SaveOneGroup(const std::string& block);
   void SaveAllGroups(const std::vector<std::string>& blocks);
   void InitialDataEnded();
+  // "File damaged." in its box, and on the status bar where and why.
+  void ShowDamaged(const FileDamage& damage);
 
   DeviceBackend& backend_;
   PresetsControls c_;
