@@ -182,7 +182,14 @@ TEST(PresetsFiles, OneGroupSaveWritesTheUnitsBlockLine) {
   EXPECT_TRUE(rig.Connected());
 }
 
-// Files that fail their checks: a message or silence, and nothing goes out.
+// The checksum a block's bytes 3..329 give, as two hex digits.
+QString ChecksumOf(const std::string& block) {
+  Bytes bytes;
+  EXPECT_TRUE(ParseHexText(block, bytes));
+  return QString::fromStdString(ToHexText(Bytes{FrameChecksum(bytes, 329)}));
+}
+
+// Files that fail their checks: a message or silence, and nothing goes out. The status bar says where and why.
 TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   App();
   Connected c({"--ids", "1"});
@@ -190,31 +197,47 @@ TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   const std::string block = c.sim.ActiveBlock(1);
   std::string allGroups;
   for (int k = 0; k < 20; ++k) allGroups += block + "\r\n";
+  // A saved file with one digit changed: High band 1's frequency (block byte 34), its checksum as saved.
+  std::string band1 = block;
+  band1[69] = band1[69] == '7' ? '8' : '7';
+  std::string line7 = allGroups;
+  line7.replace(6 * 666, 664, band1);
+  const QString saved = QString::fromStdString(block.substr(660, 2));
   QTemporaryDir dir;
   const struct {
     const char* name;
     std::string text;
     bool allGroupsButton;
-    bool damaged;  // "File damaged." (else silent)
+    bool damaged;    // "File damaged." (else silent)
+    QString status;  // on the status bar
   } cases[] = {
-      {"short line", block.substr(0, 663) + "\r\n", false, true},
-      {"not hexadecimal", "G" + block.substr(1) + "\r\n", false, true},
-      {"an all-groups file as one group", allGroups, false, true},
-      {"empty one-group file", "", false, true},
-      {"empty all-groups file", "", true, false},
-      {"one group as all groups", block + "\r\n", true, true},
-      {"a 21st empty line", allGroups + "\r\n", true, true},
+      {"short line", block.substr(0, 663) + "\r\n", false, true,
+       "File damaged: it holds 663 characters, a group has 664."},
+      {"not hexadecimal", "G" + block.substr(1) + "\r\n", false, true,
+       "File damaged: line 1, character 1 is no hexadecimal digit."},
+      {"an all-groups file as one group", allGroups, false, true,
+       "File damaged: it holds 13280 characters, a group has 664."},
+      {"empty one-group file", "", false, true, {}},
+      {"empty all-groups file", "", true, false, {}},
+      {"one group as all groups", block + "\r\n", true, true, "File damaged: 1 lines, an all-groups file has 20."},
+      {"a 21st empty line", allGroups + "\r\n", true, true, "File damaged: 21 lines, an all-groups file has 20."},
+      {"one digit changed", band1 + "\r\n", false, true,
+       QStringLiteral("File damaged: line 1 carries the checksum %1, its bytes give %2.").arg(saved, ChecksumOf(band1))},
+      {"one digit changed in line 7 of 20", line7, true, true,
+       QStringLiteral("File damaged: line 7 carries the checksum %1, its bytes give %2.").arg(saved, ChecksumOf(band1))},
   };
   const std::size_t before = c.sim.Received().size();
   for (const auto& k : cases) {
     const QString path = dir.filePath(QString::fromLatin1(k.name));
     WriteAll(path, k.text);
+    rig.form.StatusBar1->clearMessage();
     rig.dialogs.ExpectOpen(k.allGroupsButton ? kAllGroupsFilter : kGroupFilter, path);
     if (k.damaged) rig.dialogs.ExpectMessage(kDamaged);
     (k.allGroupsButton ? rig.form.GroupBox3->Button5 : rig.form.GroupBox3->Button7)->click();
     EXPECT_FALSE(rig.dialogs.Pending()) << k.name;
     EXPECT_FALSE(rig.form.RzGroupBox1->isVisible()) << k.name;
     EXPECT_TRUE(WorkingControlsOn(rig.form)) << k.name;
+    EXPECT_EQ(rig.form.StatusBar1->currentMessage(), k.status) << k.name;
   }
   // Cancel: nothing at all.
   rig.dialogs.ExpectOpen(kGroupFilter, QString());
@@ -366,6 +389,11 @@ TEST(PresetsInitialData, FromAFileAfterASilentSourceABadFileAndTheCornerButton) 
   WriteAll(damaged, block.substr(0, 600) + "\r\n");
   const QString empty = dir.filePath(QStringLiteral("empty"));
   WriteAll(empty, "");
+  // The whole line, one digit changed (High's gain): its checksum no longer fits.
+  std::string changedBlock = block;
+  changedBlock[21] = changedBlock[21] == '7' ? '8' : '7';
+  const QString changed = dir.filePath(QStringLiteral("changed"));
+  WriteAll(changed, changedBlock + "\r\n");
 
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
@@ -403,6 +431,11 @@ TEST(PresetsInitialData, FromAFileAfterASilentSourceABadFileAndTheCornerButton) 
   rig.dialogs.ExpectOpen(kGroupFilter, damaged);
   rig.dialogs.ExpectMessage(kDamaged);
   box.Button11->click();
+  rig.dialogs.ExpectOpen(kGroupFilter, changed);
+  rig.dialogs.ExpectMessage(kDamaged);
+  box.Button11->click();
+  EXPECT_TRUE(rig.form.StatusBar1->currentMessage().startsWith(QStringLiteral("File damaged: line 1 carries")))
+      << rig.form.StatusBar1->currentMessage().toStdString();
   EXPECT_TRUE(box.isVisible());
   EXPECT_FALSE(rig.app.backend.Runner().Busy());
 
