@@ -699,8 +699,9 @@ int VerifyRestore(Tool& t, const std::vector<GroupReadBack::Target>& targets, QJ
       const QString sent = name ? text(d.sent) : QString::fromStdString(d.sent);
       const QString held = name ? text(d.held) : QString::fromStdString(d.held);
       const QString where = group == 0 ? QStringLiteral("active group") : QStringLiteral("group %1").arg(group);
-      t.Out().Message(name ? QStringLiteral("%1, %2: name: sent \"%3\", unit holds \"%4\"").arg(unit, where, sent, held)
-                           : QStringLiteral("%1, %2: %3").arg(unit, where, QString::fromStdString(DescribeDifference(d))));
+      t.Out().Message(
+          name ? QStringLiteral("%1, %2: name: sent \"%3\", unit holds \"%4\"").arg(unit, where, sent, held)
+               : QStringLiteral("%1, %2: %3").arg(unit, where, QString::fromStdString(DescribeDifference(d))));
       report.append(QJsonObject{{QStringLiteral("group"), group},
                                 {QStringLiteral("field"), QString::fromStdString(d.field)},
                                 {QStringLiteral("sent"), sent},
@@ -768,7 +769,8 @@ int Restore(Tool& t) {
       return kExitFailed;
     }
     const QString what = QStringLiteral("%1 restore").arg(unitName);
-    const auto progress = QObject::connect(&restore, &Operation::Progress, &t, [&](int p) { t.Out().Progress(what, p); });
+    const auto progress =
+        QObject::connect(&restore, &Operation::Progress, &t, [&](int p) { t.Out().Progress(what, p); });
     t.WaitFor([&] { return !restore.Running(); }, 60 * 60 * 1000);
     if (restore.Running()) {
       // Interrupted: the group under way is finished and the active set put back (a few seconds at most); the

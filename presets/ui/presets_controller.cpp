@@ -293,7 +293,9 @@ void PresetsController::ShowDamaged(const FileDamage& d) {
       why = d.line == 0 ? Ui(t.DamagedJoinedLength).arg(d.count) : Ui(t.DamagedLength).arg(d.line).arg(d.count);
       break;
     case FileDamage::Kind::NotHex: why = Ui(t.DamagedNotHex).arg(d.line).arg(d.column); break;
-    case FileDamage::Kind::Checksum: why = Ui(t.DamagedChecksum).arg(d.line).arg(hex(d.carried), hex(d.computed)); break;
+    case FileDamage::Kind::Checksum:
+      why = Ui(t.DamagedChecksum).arg(d.line).arg(hex(d.carried), hex(d.computed));
+      break;
   }
   if (c_.StatusBar1 && !why.isEmpty()) c_.StatusBar1->showMessage(why);
   dialogs_.Message(Ui(t.FileDamaged));

@@ -203,6 +203,7 @@ TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   std::string line7 = allGroups;
   line7.replace(6 * 666, 664, band1);
   const QString saved = QString::fromStdString(block.substr(660, 2));
+  const QString checksum = QStringLiteral("File damaged: line %1 carries the checksum %2, its bytes give %3.");
   QTemporaryDir dir;
   const struct {
     const char* name;
@@ -222,9 +223,9 @@ TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
       {"one group as all groups", block + "\r\n", true, true, "File damaged: 1 lines, an all-groups file has 20."},
       {"a 21st empty line", allGroups + "\r\n", true, true, "File damaged: 21 lines, an all-groups file has 20."},
       {"one digit changed", band1 + "\r\n", false, true,
-       QStringLiteral("File damaged: line 1 carries the checksum %1, its bytes give %2.").arg(saved, ChecksumOf(band1))},
+       checksum.arg(1).arg(saved, ChecksumOf(band1))},
       {"one digit changed in line 7 of 20", line7, true, true,
-       QStringLiteral("File damaged: line 7 carries the checksum %1, its bytes give %2.").arg(saved, ChecksumOf(band1))},
+       checksum.arg(7).arg(saved, ChecksumOf(band1))},
   };
   const std::size_t before = c.sim.Received().size();
   for (const auto& k : cases) {

@@ -1087,7 +1087,8 @@ TEST_F(PresetOpsUploads, AnUploadStopsAtTheGroupWhoseBodyTheLinkRefuses) {
   const std::vector<std::string> sent = b.rec.Since(mark);
   ASSERT_GE(sent.size(), 5u);
   EXPECT_EQ(sent[4], UploadOf(kDevice, 3, w::Raw(320, 3)).header);
-  for (std::size_t i = 5; i < sent.size(); ++i) EXPECT_NE(sent[i].size(), 20u) << "a header after the stop: " << sent[i];
+  for (std::size_t i = 5; i < sent.size(); ++i)
+    EXPECT_NE(sent[i].size(), 20u) << "a header after the stop: " << sent[i];
 }
 
 }  // namespace
