@@ -81,6 +81,11 @@ void Operation::Finish(Outcome outcome, const QString& reason) {
   emit Finished(outcome == Outcome::Done);
 }
 
+void Operation::FinishRefused(const QString& reason) {
+  DisarmTimeout();
+  After(kRefusedGraceMs, [this, reason] { Finish(Outcome::Failed, reason); });
+}
+
 DeviceSession& Operation::Session() { return backend_.session_; }
 PortList& Operation::Ports() { return backend_.ports_; }
 bool Operation::Transmit(const Bytes& frame) { return backend_.TransmitCurrent(frame); }

@@ -37,6 +37,10 @@ enum class Outcome {
 
 const char* OutcomeName(Outcome outcome);
 
+// A frame the link refused ends an operation as Failed this long after (nothing more is sent meanwhile), unless the
+// link is found gone first: a pulled USB cable fails the next write before the device watch (every 250 ms) sees it.
+inline constexpr int kRefusedGraceMs = 500;
+
 // Whole milliseconds (rounded up) until a moment on the steady clock; 0 once it has come.
 int MsUntil(std::chrono::steady_clock::time_point due);
 
@@ -94,6 +98,9 @@ class Operation : public QObject {
   void DisarmTimeout();
   void ReportProgress(int percent) { emit Progress(percent); }
   void Finish(Outcome outcome, const QString& reason = {});
+  // The link refused a frame: no further step is taken; Failed with the reason after kRefusedGraceMs, or LinkLost if
+  // the link goes meanwhile.
+  void FinishRefused(const QString& reason);
 
   // The backend's writable parts, for operations only.
   DeviceBackend& Backend() { return backend_; }

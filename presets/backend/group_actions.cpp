@@ -188,13 +188,13 @@ void ActiveGroupUpload::Run() {
   DeviceSession& s = Session();
   s.PendingBlock = block_;
   if (!Transmit(WriteBlockHeader(s.DeviceIndex))) {
-    Finish(Outcome::Failed, QStringLiteral("the header was not sent"));
+    FinishRefused(QStringLiteral("the header was not sent"));
     return;
   }
   After(kActiveHeaderToBodyMs, [this] {
     const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
     if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      Finish(Outcome::Failed, QStringLiteral("the body was not sent"));
+      FinishRefused(QStringLiteral("the body was not sent"));
       return;
     }
     // The window shows what was sent.
@@ -273,7 +273,7 @@ void AllGroupsUpload::Step() {
 void AllGroupsUpload::Stop(int group) {
   // The groups after it are not sent: the unit would hold a file's groups with a gap nobody knows of.
   stoppedAt_ = group;
-  Finish(Outcome::Failed, QStringLiteral("group %1 could not be sent").arg(group));
+  FinishRefused(QStringLiteral("group %1 could not be sent").arg(group));
 }
 
 void AllGroupsUpload::OnReply(const Reply& reply) {
@@ -353,13 +353,13 @@ void InitialDataLoad::Copy(int secondPauseMs) {
 
 void InitialDataLoad::Upload(int headerToBodyMs, std::function<void()> then) {
   if (!Transmit(WriteBlockHeader(Session().DeviceIndex))) {
-    Finish(Outcome::Failed, QStringLiteral("a header was not sent"));
+    FinishRefused(QStringLiteral("a header was not sent"));
     return;
   }
   After(headerToBodyMs, [this, then = std::move(then)] {
     const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
     if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      Finish(Outcome::Failed, QStringLiteral("a body was not sent"));
+      FinishRefused(QStringLiteral("a body was not sent"));
       return;
     }
     then();

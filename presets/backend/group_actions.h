@@ -150,7 +150,8 @@ class AllGroupsSave : public Operation {
 };
 
 // Uploads one block into the unit's active set (header, 100 ms, body), shows it, and keeps the link 8 s for the
-// unit to take it. A header or body the link refuses ends it at once (Failed): the window then shows nothing new.
+// unit to take it. A header or body the link refuses ends it without the hold (Failed, FinishRefused): the window then
+// shows nothing new.
 class ActiveGroupUpload : public Operation {
   Q_OBJECT
 
@@ -175,8 +176,8 @@ class ActiveGroupUpload : public Operation {
 // is given back with its lists filled and no poll or request cuts into the names reply.
 // Every wait counts from the moment its frame went out and is never shorter than written: a timer that fires late
 // lengthens its own gap only; the lateness is neither added to the next wait nor taken out of it.
-// A header or body the link refuses stops the upload there (Failed): StoppedAt() names the group, the groups before
-// it were written, it and the ones after were not.
+// A header or body the link refuses stops the upload there (Failed, FinishRefused): StoppedAt() names the group, the
+// groups before it were written, it and the ones after were not.
 class AllGroupsUpload : public Operation {
   Q_OBJECT
 
@@ -211,7 +212,7 @@ class AllGroupsUpload : public Operation {
 // The initial data load of broadcast mode: one block uploaded twice into the active set of every unit, then shown.
 // From one unit (BeginFromDevice: its active group is asked first, and kept when it comes), or from a group file
 // (BeginFromFile). Afterwards only the slot scan runs again; its first send brings the poll back. A frame the link
-// refuses ends it at once (Failed), without showing the block.
+// refuses ends it (Failed, FinishRefused) without a further frame and without showing the block.
 class InitialDataLoad : public Operation {
   Q_OBJECT
 

@@ -90,11 +90,11 @@ void GroupsRestore::NextGroup() {
       const Group& g = groups_[next_];
       DeviceSession& s = Session();
       s.RxHex.clear();
-      awaitingAck_ = true;
       if (!Transmit(StoreGroup(s.DeviceIndex, g.number, g.name))) {
-        Finish(Outcome::Failed, QStringLiteral("the store of group %1 was not sent").arg(g.number));
+        FinishRefused(QStringLiteral("the store of group %1 was not sent").arg(g.number));
         return;
       }
+      awaitingAck_ = true;
       ArmTimeout("StoreAckTimeout", kStoreAckTimeoutMs);
     });
   });
@@ -116,13 +116,13 @@ void GroupsRestore::UploadActive(const std::string& block, std::function<void()>
   DeviceSession& s = Session();
   s.PendingBlock = block;
   if (!Transmit(WriteBlockHeader(s.DeviceIndex))) {
-    Finish(Outcome::Failed, QStringLiteral("a header was not sent"));
+    FinishRefused(QStringLiteral("a header was not sent"));
     return;
   }
   After(kActiveHeaderToBodyMs, [this, block, then = std::move(then)] {
     const Bytes body = BuildBlockBody(block, Session().DeviceIndex, 0);
     if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      Finish(Outcome::Failed, QStringLiteral("a body was not sent"));
+      FinishRefused(QStringLiteral("a body was not sent"));
       return;
     }
     then();

@@ -475,9 +475,11 @@ TEST(PresetsAllGroups, SaveThenLoadRoundTripThroughTheUnit) {
   for (int n = 1; n <= 20; ++n)
     EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kRead, n, 0x29, 0))) << n;
 
-  // Stored group 3 gets another High gain on the way back.
+  // Stored group 3 gets another High gain on the way back, and the checksum that goes with it (a line whose checksum
+  // does not fit is a damaged file).
   std::string changed = text;
   changed.replace(2 * 666 + 20, 2, "64");
+  changed.replace(2 * 666 + 660, 2, ChecksumOf(changed.substr(2 * 666, 664)).toStdString());
   const QString edited = dir.filePath(QStringLiteral("edited.grp"));
   WriteAll(edited, changed);
   before = c.sim.Received().size();

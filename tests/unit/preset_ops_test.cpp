@@ -686,9 +686,9 @@ TEST_F(PresetOps, AFailedInitialDataLoadGivesTheScanBackAndAnEditReachesTheWire)
   EXPECT_EQ(b.rec.Since(mark)[0], w::ChannelWrite(b.backend.Model(), kBroadcastIndex, kHigh));
 }
 
-// A one-group upload whose body the link refuses ends at once as a failure: the window does not show the block as if
-// the unit held it.
-TEST_F(PresetOps, AOneGroupUploadWhoseBodyIsRefusedEndsAtOnceAndShowsNothing) {
+// A one-group upload whose body the link refuses ends as a failure without its 8 s hold: the window does not show
+// the block as if the unit held it.
+TEST_F(PresetOps, AOneGroupUploadWhoseBodyIsRefusedEndsWithoutItsHoldAndShowsNothing) {
   Bench& b = Link();
   ActiveGroupUpload upload(b.backend);
   Watch watch(upload);
@@ -696,7 +696,7 @@ TEST_F(PresetOps, AOneGroupUploadWhoseBodyIsRefusedEndsAtOnceAndShowsNothing) {
     if (f.size() == 10) b.link.failWrites = true;
   });
   ASSERT_EQ(upload.Begin(ActiveBlock(kDevice, NeutralPayload(90))), VerbResult::Queued);
-  ASSERT_TRUE(b.WaitEnd(watch));  // well before the 8 s hold
+  ASSERT_TRUE(b.WaitEnd(watch));
   EXPECT_EQ(upload.Result(), Outcome::Failed);
   EXPECT_EQ(b.backend.Model().OutGainIndex[0], 200);
   b.link.failWrites = false;
