@@ -11,6 +11,7 @@
 
 #include "presets/backend/group_files.h"
 #include "presets/ui/groups_box.h"
+#include "sim/hidapi/sim_usb_control.h"
 
 namespace k7310::test {
 namespace {
@@ -294,6 +295,63 @@ TEST(PresetsFiles, ALinkLostMidwayLeavesTheWindowEnabled) {
   EXPECT_FALSE(rig.app.backend.LinkOpen());
   EXPECT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong));
   EXPECT_FALSE(rig.app.backend.Runner().Busy());
+}
+
+// Over USB the simulated library fails a body's write on request: the upload stops at that group, the message names
+// it while the progress box still stands, the bar stays where it came, and no group after it is sent.
+TEST(PresetsFiles, AnUploadThatStopsSaysAtWhichGroup) {
+  App();
+  namespace usb = sim::usb;
+  usb::Reset(1);
+  usb::Plug(true);
+  {
+    Rig rig(QStringList{});
+    ASSERT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse() && rig.form.GroupBox2->Button3->isEnabled(); },
+                          kLong));
+    rig.ConnectAndPoll();
+    ASSERT_TRUE(rig.Connected());
+    // An all-groups file as the unit would send it.
+    std::string text;
+    std::vector<sim::GroupPayload> held;
+    usb::WithBus([&](sim::Bus& bus) {
+      for (int n = 1; n <= 20; ++n) {
+        held.push_back(bus.Units()[0].StoredGroup(n));
+        sim::GroupPayload p = held.back();
+        p[0] = static_cast<std::uint8_t>(100 + n);
+        text += ToHexText(BuildFrame(0, 0x52, static_cast<std::uint8_t>(n), 0x29, 0, p)) + "\r\n";
+      }
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("all.grp"));
+    WriteAll(path, text);
+    int headers = 0;
+    QObject::connect(&rig.app.backend, &DeviceBackend::Sent, &rig.form, [&](const Bytes& f) {
+      if (f.size() == 10 && f[6] == 0x29 && ++headers == 3) usb::FailNextWrites(1);
+    });
+    bool boxUp = false;
+    rig.dialogs.ExpectOpen(kAllGroupsFilter, path);
+    rig.form.GroupBox3->Button5->click();
+    rig.dialogs.ExpectMessage(QStringLiteral(
+        "The upload stopped at group 3: it could not be sent.\nThe groups before it were written, the others were not."));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (rig.dialogs.Pending()) boxUp = rig.form.RzGroupBox1->isVisible();
+          return !rig.dialogs.Pending();
+        },
+        kLong));
+    EXPECT_TRUE(boxUp);
+    // (Over USB the File and Help menus stay off while the processor is taken.)
+    ASSERT_TRUE(
+        WaitUntil([&] { return !rig.form.RzGroupBox1->isVisible() && rig.form.GroupBox3->isEnabled(); }, kLong));
+    EXPECT_EQ(rig.form.RzGroupBox1->RzProgressBar1->value(), 10);
+    usb::WithBus([&](sim::Bus& bus) {
+      EXPECT_EQ(bus.Units()[0].StoredGroup(2)[0], 102);
+      for (int n = 3; n <= 20; ++n) EXPECT_EQ(bus.Units()[0].StoredGroup(n), held[n - 1u]) << n;
+    });
+    EXPECT_EQ(headers, 3);
+    EXPECT_TRUE(rig.Connected());
+  }
+  usb::Reset(1);
 }
 
 // --- The initial data load --------------------------------------------------------------------------------------
