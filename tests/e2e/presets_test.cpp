@@ -331,8 +331,8 @@ TEST(PresetsFiles, AnUploadThatStopsSaysAtWhichGroup) {
     bool boxUp = false;
     rig.dialogs.ExpectOpen(kAllGroupsFilter, path);
     rig.form.GroupBox3->Button5->click();
-    rig.dialogs.ExpectMessage(QStringLiteral(
-        "The upload stopped at group 3: it could not be sent.\nThe groups before it were written, the others were not."));
+    rig.dialogs.ExpectMessage(QStringLiteral("The upload stopped at group 3: it could not be sent.\n"
+                                             "The groups before it were written, the others were not."));
     ASSERT_TRUE(WaitUntil(
         [&] {
           if (rig.dialogs.Pending()) boxUp = rig.form.RzGroupBox1->isVisible();
