@@ -76,7 +76,9 @@ const Command kCommands[] = {
      2},
     {"backup", "DIR", "Search the port; save every unit's 20 groups and its active group into DIR, with index.json.",
      false, false, true, 1, 1},
-    {"restore", "DIR", "Upload every unit of DIR/index.json (or only --id N), each group read back and compared.",
+    {"restore", "DIR",
+     "Restore every unit of DIR/index.json (or only --id N): the groups with their names, then the active group; "
+     "all read back and compared.",
      false, true, false, 1, 1},
     {"set-id", "NEW", "Give the unit a new device ID (1..255).", true, false, false, 1, 1},
     {"set", "WHAT ...",
