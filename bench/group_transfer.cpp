@@ -250,7 +250,7 @@ std::string BlockText(int pattern) {
   Bytes b{0xA5, 0xA5, 0xA5, 0x00, 0x52, 0x00, 0x28, 0x00, 0x01, 0x40};
   for (int i = 0; i < static_cast<int>(kBlockPayloadSize); ++i)
     b.push_back(static_cast<std::uint8_t>(pattern * 37 + i * 11));
-  b.push_back(0);
+  b.push_back(FrameChecksum(b, b.size() - 1));  // as a unit sends it: the uploads take no block with a wrong one
   b.push_back(0xAA);
   return ToHexText(b);
 }

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,9 +35,11 @@
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"
+#include "protocol/frame.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_files.h"
 #include "presets/backend/group_name_text.h"
+#include "presets/backend/group_restore.h"
 #include "presets/backend/group_verify.h"
 #include "presets/group_file.h"
 
@@ -79,7 +82,9 @@ const Command kCommands[] = {
      2},
     {"backup", "DIR", "Search the port; save every unit's 20 groups and its active group into DIR, with index.json.",
      false, false, true, 1, 1},
-    {"restore", "DIR", "Upload every unit of DIR/index.json (or only --id N), each group read back and compared.",
+    {"restore", "DIR",
+     "Restore every unit of DIR/index.json (or only --id N): the groups with their names, then the active group; "
+     "all read back and compared.",
      false, true, false, 1, 1},
     {"set-id", "NEW", "Give the unit a new device ID (1..255).", true, false, false, 1, 1},
     {"set", "WHAT ...",
@@ -391,14 +396,19 @@ std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool
     out.Message(QStringLiteral("%1: %2").arg(path, read.error));
     return {};
   }
+  FileDamage damage;
   if (allGroups) {
     CheckedAllGroupsFile c = CheckAllGroupsFile(read.text);
     if (c.result == FileCheck::Ok) return c.blocks;
+    damage = c.damage;
   } else {
     CheckedGroupFile c = CheckGroupFile(read.text);
     if (c.result == FileCheck::Ok) return {c.block};
+    damage = c.damage;
   }
-  out.Message(QStringLiteral("%1: File damaged.").arg(path));
+  // An empty file has no line to name.
+  const std::string why = damage.kind == FileDamage::Kind::None ? std::string("empty") : DescribeDamage(damage);
+  out.Message(QStringLiteral("%1: File damaged. (%2)").arg(path, QString::fromStdString(why)));
   return {};
 }
 
@@ -712,13 +722,19 @@ int Backup(Tool& t) {
     if (!WriteBlocks(t.Out(), dir.filePath(allFile), all.Blocks()) ||
         !WriteBlocks(t.Out(), dir.filePath(activeFile), std::span<const std::string>(&block, 1)))
       return kExitFailed;
-    QJsonArray names;
-    for (const GroupNameBytes& n : t.Backend().Session().GroupName) names.append(t.NameText(n));
+    // The names as text to read, and as the unit's bytes, which a restore sends back unchanged.
+    QJsonArray names, nameBytes;
+    for (const GroupNameBytes& n : t.Backend().Session().GroupName) {
+      names.append(t.NameText(n));
+      const auto end = std::find(n.begin(), n.end(), std::uint8_t{0});
+      nameBytes.append(QString::fromStdString(ToHexText(std::span(n.begin(), end))));
+    }
     units.append(QJsonObject{{QStringLiteral("id"), id},
                              {QStringLiteral("port"), port},
                              {QStringLiteral("allGroupsFile"), allFile},
                              {QStringLiteral("activeGroupFile"), activeFile},
-                             {QStringLiteral("groupNames"), names}});
+                             {QStringLiteral("groupNames"), names},
+                             {QStringLiteral("groupNameBytes"), nameBytes}});
     t.Backend().Disconnect(true);
   }
   const QJsonObject index{{QStringLiteral("format"), QStringLiteral("k7310ctl-backup")},
@@ -739,6 +755,57 @@ int Backup(Tool& t) {
   return kExitDone;
 }
 
+// "1-7, 9": group numbers as ranges.
+QString GroupList(const std::vector<int>& groups) {
+  QStringList parts;
+  for (std::size_t i = 0; i < groups.size();) {
+    std::size_t j = i;
+    while (j + 1 < groups.size() && groups[j + 1] == groups[j] + 1) ++j;
+    parts << (j == i ? QString::number(groups[i]) : QStringLiteral("%1-%2").arg(groups[i]).arg(groups[j]));
+    i = j + 1;
+  }
+  return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
+// What a restore that stopped early has done to the unit.
+QString PartlyRestored(const GroupsRestore& op) {
+  std::vector<int> left;
+  for (int g = 1; g <= kGroupCount; ++g)
+    if (std::find(op.Written().begin(), op.Written().end(), g) == op.Written().end()) left.push_back(g);
+  return QStringLiteral("groups written (block and name): %1; not written: %2. The unit is now partly restored.")
+      .arg(GroupList(op.Written()), GroupList(left));
+}
+
+// The read-back of a restore: the 20 groups with their names, then the active group. Differences go to `report` and
+// stderr; a name is shown in the code page of --code-page.
+int VerifyRestore(Tool& t, const std::vector<GroupReadBack::Target>& targets, QJsonArray& report,
+                  const QString& unit) {
+  GroupReadBack readBack(t.Backend());
+  if (const int e = t.Await(readBack, readBack.Begin(targets), QStringLiteral("read-back")); e) return e;
+  const auto text = [&](const std::string& bytes) {
+    return t.NameText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  bool same = true;
+  for (std::size_t i = 0; i < readBack.Differences().size(); ++i) {
+    const int group = readBack.Targets()[i].group;
+    for (const FieldDifference& d : readBack.Differences()[i]) {
+      same = false;
+      const bool name = d.field == "name";
+      const QString sent = name ? text(d.sent) : QString::fromStdString(d.sent);
+      const QString held = name ? text(d.held) : QString::fromStdString(d.held);
+      const QString where = group == 0 ? QStringLiteral("active group") : QStringLiteral("group %1").arg(group);
+      t.Out().Message(
+          name ? QStringLiteral("%1, %2: name: sent \"%3\", unit holds \"%4\"").arg(unit, where, sent, held)
+               : QStringLiteral("%1, %2: %3").arg(unit, where, QString::fromStdString(DescribeDifference(d))));
+      report.append(QJsonObject{{QStringLiteral("group"), group},
+                                {QStringLiteral("field"), QString::fromStdString(d.field)},
+                                {QStringLiteral("sent"), sent},
+                                {QStringLiteral("held"), held}});
+    }
+  }
+  return same ? kExitDone : kExitVerifyFailed;
+}
+
 int Restore(Tool& t) {
   const QDir dir(t.Opt().args[0]);
   QFile f(dir.filePath(QStringLiteral("index.json")));
@@ -754,6 +821,7 @@ int Restore(Tool& t) {
   struct Unit {
     int id;
     std::vector<std::string> all, active;
+    std::vector<std::string> names;  // bytes in the code page of --code-page
   };
   std::vector<Unit> units;
   // Every file is checked before anything reaches a unit.
@@ -761,8 +829,42 @@ int Restore(Tool& t) {
     const int id = u[QStringLiteral("id")].toInt();
     if (t.Opt().id != 0 && id != t.Opt().id) continue;
     Unit unit{id, ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("allGroupsFile")].toString()), true),
-              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false)};
+              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false), {}};
     if (id < 1 || id > 255 || unit.all.empty() || unit.active.empty()) return kExitFailed;
+    const QJsonArray names = u[QStringLiteral("groupNames")].toArray();
+    if (names.size() != kGroupCount ||
+        !std::all_of(names.begin(), names.end(), [](const QJsonValue& n) { return n.isString(); })) {
+      t.Out().Message(QStringLiteral("%1: unit %2: groupNames must list the %3 names").arg(f.fileName()).arg(id).arg(
+          kGroupCount));
+      return kExitFailed;
+    }
+    // The unit's own bytes where the backup has them (byte for byte, a full 20-byte field too); else the text in the
+    // code page, by the rule for a name a user gives. A name that cannot go back whole stops the restore here.
+    const QJsonArray bytes = u[QStringLiteral("groupNameBytes")].toArray();
+    for (qsizetype k = 0; k < names.size(); ++k) {
+      std::string name;
+      QString why;
+      if (bytes.size() == kGroupCount) {
+        Bytes raw;
+        if (!bytes[k].isString() || !ParseHexText(bytes[k].toString().toStdString(), raw))
+          why = QStringLiteral("groupNameBytes must hold hexadecimal text");
+        else
+          name.assign(raw.begin(), raw.end());
+      } else {
+        const NameBytes encoded = EncodeGroupName(names[k].toString(), {}, t.Opt().codePage);
+        if (encoded.refusal != NameRefusal::None)
+          why = QStringLiteral("the name \"%1\" cannot be stored in %2").arg(names[k].toString(),
+                                                                             QString::fromStdString(t.Opt().codePage));
+        name = encoded.bytes;
+      }
+      const std::optional<std::string> stored = why.isEmpty() ? NameAsStored(name) : std::nullopt;
+      if (!stored) {
+        if (why.isEmpty()) why = QStringLiteral("a name takes at most 20 bytes");
+        t.Out().Message(QStringLiteral("%1: unit %2: group %3: %4").arg(f.fileName()).arg(id).arg(k + 1).arg(why));
+        return kExitFailed;
+      }
+      unit.names.push_back(*stored);
+    }
     units.push_back(std::move(unit));
   }
   if (units.empty()) {
@@ -774,29 +876,71 @@ int Restore(Tool& t) {
   QStringList lines;
   for (const Unit& u : units) {
     if (const int e = t.Connect(u.id)) return e;
-    AllGroupsUpload upAll(t.Backend());
-    if (const int e = t.Await(upAll, upAll.Begin(u.all), QStringLiteral("unit %1 groups").arg(u.id))) return e;
-    QJsonArray differences;
     const QString unitName = QStringLiteral("unit %1").arg(u.id);
+    // Each group goes up with its name; the active set ends with the backup's active group.
+    std::vector<GroupsRestore::Group> groups;
+    for (int g = 0; g < kGroupCount; ++g)
+      groups.push_back({g + 1, u.all[static_cast<std::size_t>(g)], u.names[static_cast<std::size_t>(g)]});
+    GroupsRestore restore(t.Backend());
+    const VerbResult begun = restore.Begin(groups, u.active[0]);
+    if (begun != VerbResult::Queued) {
+      t.Out().Message(QStringLiteral("%1: the restore could not start: %2")
+                          .arg(unitName, QString::fromLatin1(VerbResultName(begun))));
+      return kExitFailed;
+    }
+    const QString what = QStringLiteral("%1 restore").arg(unitName);
+    const auto progress =
+        QObject::connect(&restore, &Operation::Progress, &t, [&](int p) { t.Out().Progress(what, p); });
+    t.WaitFor([&] { return !restore.Running(); }, 60 * 60 * 1000);
+    if (restore.Running()) {
+      // Interrupted: the group under way is finished and the active set put back (a few seconds at most); the
+      // tool's waits end at the interrupt, so this one waits for the operation alone.
+      restore.Cancel();
+      QEventLoop loop;
+      QObject::connect(&restore, &Operation::Finished, &loop, &QEventLoop::quit);
+      QTimer::singleShot(kStoreAckTimeoutMs + 4 * kUploadStepMs, &loop, &QEventLoop::quit);
+      if (restore.Running()) loop.exec();
+    }
+    QObject::disconnect(progress);
+    t.Out().ProgressDone();
+    switch (restore.Result()) {
+      case Outcome::Done: break;
+      case Outcome::Cancelled:
+        t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
+        return kExitFailed;
+      case Outcome::TimedOut:
+      case Outcome::LinkLost:
+        t.Out().Message(QStringLiteral("%1: no answer%2 (%3): %4")
+                            .arg(unitName,
+                                 restore.Current() ? QStringLiteral(" to the store of group %1").arg(restore.Current())
+                                                   : QString(),
+                                 QString::fromLatin1(OutcomeName(restore.Result())), PartlyRestored(restore)));
+        return kExitNoAnswer;
+      default:
+        if (t.Interrupted()) {
+          t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
+          return kExitFailed;
+        }
+        t.Out().Message(QStringLiteral("%1: the restore stopped %2 (%3): %4")
+                            .arg(unitName,
+                                 restore.Current() ? QStringLiteral("at group %1").arg(restore.Current())
+                                                   : QStringLiteral("while writing the active group"),
+                                 restore.Reason(), PartlyRestored(restore)));
+        return kExitFailed;
+    }
+    QJsonArray differences;
     if (t.Opt().verify) {
       std::vector<GroupReadBack::Target> targets;
-      for (int g = 0; g < kGroupCount; ++g) targets.push_back({g + 1, u.all[static_cast<std::size_t>(g)]});
-      const int e = t.Verify(std::move(targets), differences, unitName);
-      if (e != kExitDone && e != kExitVerifyFailed) return e;
-      if (e) result = e;
-    }
-    ActiveGroupUpload upActive(t.Backend());
-    if (const int e = t.Await(upActive, upActive.Begin(u.active[0]), QStringLiteral("unit %1 active").arg(u.id)))
-      return e;
-    if (t.Opt().verify) {
-      const int e = t.Verify({{0, u.active[0]}}, differences, unitName);
+      for (const GroupsRestore::Group& g : groups) targets.push_back({g.number, g.block, g.name});
+      targets.push_back({0, u.active[0], std::nullopt});
+      const int e = VerifyRestore(t, targets, differences, unitName);
       if (e != kExitDone && e != kExitVerifyFailed) return e;
       if (e) result = e;
     }
     report.append(QJsonObject{{QStringLiteral("id"), u.id},
                               {QStringLiteral("verified"), t.Opt().verify && differences.isEmpty()},
                               {QStringLiteral("differences"), differences}});
-    lines << QStringLiteral("unit %1: restored%2")
+    lines << QStringLiteral("unit %1: restored (20 groups with their names, the active group)%2")
                  .arg(u.id)
                  .arg(!t.Opt().verify         ? QString()
                       : differences.isEmpty() ? QStringLiteral(", read back: the same")

@@ -4,6 +4,12 @@
 
 namespace k7310 {
 
+int MsUntil(std::chrono::steady_clock::time_point due) {
+  const auto left = due - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::Done: return "done";
@@ -23,6 +29,10 @@ Operation::Operation(DeviceBackend& backend, const char* name, QObject* parent)
   step_.setTimerType(Qt::PreciseTimer);
   connect(&step_, &QTimer::timeout, this, [this] {
     if (!running_ || !next_) return;
+    if (const int left = MsUntil(nextDue_); left > 0) {
+      step_.start(left);
+      return;
+    }
     auto step = std::move(next_);
     next_ = nullptr;
     step();
@@ -41,6 +51,7 @@ bool Operation::StartOnRunner() { return backend_.Runner().Start(*this); }
 
 void Operation::After(int ms, std::function<void()> step) {
   next_ = std::move(step);
+  nextDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   step_.start(ms);
 }
 
@@ -68,6 +79,11 @@ void Operation::Finish(Outcome outcome, const QString& reason) {
   CleanUp();
   backend_.Runner().Ended(*this);
   emit Finished(outcome == Outcome::Done);
+}
+
+void Operation::FinishRefused(const QString& reason) {
+  DisarmTimeout();
+  After(kRefusedGraceMs, [this, reason] { Finish(Outcome::Failed, reason); });
 }
 
 DeviceSession& Operation::Session() { return backend_.session_; }
@@ -130,16 +146,17 @@ void OperationRunner::Ended(Operation& op) {
   if (current_ != &op) return;
   current_ = nullptr;
   if (op.OwnsLink() && backend_.LinkOpen()) {
+    // Whatever the ending (a failed upload, a source that did not answer), the scan runs again: without it every
+    // edit made afterwards would be queued and never sent. In broadcast mode, where nothing answers, it is all the
+    // traffic there is.
     bool poll = false;
-    bool scan = false;
     switch (op.Afterwards()) {
-      case Operation::Resume::AsBefore: poll = scan = pollWasOn_ || scanWasOn_; break;
-      case Operation::Resume::PollAndScan: poll = scan = true; break;
-      case Operation::Resume::ScanOnly: scan = true; break;
-      case Operation::Resume::Nothing: break;
+      case Operation::Resume::AsBefore: poll = pollWasOn_ || scanWasOn_; break;
+      case Operation::Resume::PollAndScan: poll = true; break;
+      case Operation::Resume::ScanOnly: break;
     }
     if (poll) backend_.timers_[TimerId::Timer1].SetEnabled(true);
-    if (scan) backend_.timers_[TimerId::sendTimer].SetEnabled(true);
+    backend_.timers_[TimerId::sendTimer].SetEnabled(true);
   }
   emit OperationEnded(&op);
 }

@@ -9,9 +9,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
-#include <span>
 #include <memory>
+#include <span>
 
 #include "link/window_timer.h"
 #include "protocol/frame.h"
@@ -36,6 +37,13 @@ enum class Outcome {
 
 const char* OutcomeName(Outcome outcome);
 
+// A frame the link refused ends an operation as Failed this long after (nothing more is sent meanwhile), unless the
+// link is found gone first: a pulled USB cable fails the next write before the device watch (every 250 ms) sees it.
+inline constexpr int kRefusedGraceMs = 500;
+
+// Whole milliseconds (rounded up) until a moment on the steady clock; 0 once it has come.
+int MsUntil(std::chrono::steady_clock::time_point due);
+
 class Operation : public QObject {
   Q_OBJECT
 
@@ -52,14 +60,14 @@ class Operation : public QObject {
   Outcome Result() const { return result_; }
   const QString& Reason() const { return reason_; }
   // An operation that owns the link: while it runs the status poll, the slot scan and the no-answer watchdog rest.
-  // At its end (while the link is still open) they are given back as Afterwards() says, which may depend on the
-  // outcome (Result() is set by then).
+  // At its end, whatever the outcome, the slot scan runs again while the link is still open (an edit made afterwards
+  // must reach the unit); the poll is given back as Afterwards() says, which may depend on the outcome (Result() is
+  // set by then).
   virtual bool OwnsLink() const { return false; }
   enum class Resume {
-    AsBefore,     // the poll and the scan run again if either ran before
-    PollAndScan,  // both run again
-    ScanOnly,     // only the slot scan runs again (its first send brings the poll back)
-    Nothing,      // both stay off
+    AsBefore,     // the poll runs again if the poll or the scan ran before
+    PollAndScan,  // the poll runs again
+    ScanOnly,     // the poll stays off (the scan's first send brings it back)
   };
   virtual Resume Afterwards() const { return Resume::AsBefore; }
 
@@ -82,13 +90,17 @@ class Operation : public QObject {
 
   // Starts through the backend's runner: false (and Result() Refused) when another operation holds it.
   bool StartOnRunner();
-  // The next step after `ms` milliseconds on the event loop's clock; replaces a step not yet taken.
+  // The next step after `ms` milliseconds, never sooner (a wait between frames is a lower bound for the unit): a
+  // timer that fires before the time on the steady clock is over waits for the rest. Replaces a step not yet taken.
   void After(int ms, std::function<void()> step);
   // Arms the time-out (a named window timer, so tests and logs can tell it): Finish(TimedOut) when it fires.
   void ArmTimeout(const char* timerName, int ms);
   void DisarmTimeout();
   void ReportProgress(int percent) { emit Progress(percent); }
   void Finish(Outcome outcome, const QString& reason = {});
+  // The link refused a frame: no further step is taken; Failed with the reason after kRefusedGraceMs, or LinkLost if
+  // the link goes meanwhile.
+  void FinishRefused(const QString& reason);
 
   // The backend's writable parts, for operations only.
   DeviceBackend& Backend() { return backend_; }
@@ -114,6 +126,7 @@ class Operation : public QObject {
   QString reason_;
   QTimer step_;
   std::function<void()> next_;
+  std::chrono::steady_clock::time_point nextDue_;
   std::unique_ptr<WindowTimer> timeout_;
 };
 

@@ -166,6 +166,15 @@
   TEXT(SourceNoResponse)          /* initial data load, way 1 */                                                     \
   /* A group file could not be written (the old file is left as it was) or read; %1 is the file, %2 the reason. */  \
   TEXT(FileWriteFailed) TEXT(FileReadFailed)                                                                         \
+  /* Why a group file is damaged, on the status bar (the message box says FileDamaged): */                           \
+  TEXT(DamagedLineCount)     /* %1 lines */                                                                          \
+  TEXT(DamagedLength)        /* line %1 has %2 characters */                                                         \
+  TEXT(DamagedJoinedLength)  /* the lines of a one-group file hold %1 characters */                                  \
+  TEXT(DamagedNotHex)        /* line %1, character %2 */                                                             \
+  TEXT(DamagedChecksum)      /* line %1 carries checksum %2, its bytes give %3 */                                    \
+  /* The link refused an upload's frames: all groups (%1: the group it stopped at), one group. */                    \
+  TEXT(UploadStoppedAt)                                                                                              \
+  TEXT(UploadFailed)                                                                                                 \
                                                                                                                      \
   /* File dialogs: proposed names and filter descriptions. */                                                        \
   TEXT(GroupFileName)        /* SaveDialog2 */                                                                       \

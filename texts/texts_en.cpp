@@ -174,6 +174,14 @@ UiTexts MakeEnglish() {
   t.SourceNoResponse = "The device ID no response, please try again or check the ID is correct.";
   t.FileWriteFailed = "The file %1 could not be written: %2.\nAny file of that name was left as it was.";
   t.FileReadFailed = "The file %1 could not be read: %2.";
+  t.DamagedLineCount = "File damaged: %1 lines, an all-groups file has 20.";
+  t.DamagedLength = "File damaged: line %1 has %2 characters, a group has 664.";
+  t.DamagedJoinedLength = "File damaged: it holds %1 characters, a group has 664.";
+  t.DamagedNotHex = "File damaged: line %1, character %2 is no hexadecimal digit.";
+  t.DamagedChecksum = "File damaged: line %1 carries the checksum %2, its bytes give %3.";
+  t.UploadStoppedAt =
+      "The upload stopped at group %1: it could not be sent.\nThe groups before it were written, the others were not.";
+  t.UploadFailed = "The group could not be sent to the unit.";
 
   t.GroupFileName = "K_6120";
   t.GroupFileFilter = "K_6120文档";

@@ -190,6 +190,13 @@ UiTexts MakeChinese() {
   t.SourceNoResponse = "The device ID no response, please try again or check the ID is correct.";
   t.FileWriteFailed = "文件 %1 无法写入：%2。\n同名的原有文件保持原样。";
   t.FileReadFailed = "文件 %1 无法读取：%2。";
+  t.DamagedLineCount = "文件已损坏：共 %1 行，全部组文件应为 20 行。";
+  t.DamagedLength = "文件已损坏：第 %1 行有 %2 个字符，一个组应为 664 个。";
+  t.DamagedJoinedLength = "文件已损坏：共有 %1 个字符，一个组应为 664 个。";
+  t.DamagedNotHex = "文件已损坏：第 %1 行第 %2 个字符不是十六进制数字。";
+  t.DamagedChecksum = "文件已损坏：第 %1 行的校验和为 %2，按其字节计算应为 %3。";
+  t.UploadStoppedAt = "上传在第 %1 组停止：该组无法发送。\n此前的组已写入，其余的组未写入。";
+  t.UploadFailed = "无法将该组发送到设备。";
 
   t.GroupFileName = "K_6120";
   t.GroupFileFilter = "K_6120文档";

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::size_t kNameBytes = kGroupNameSize;
 
-bool IsBlock(const std::string& text) { return text.size() == kBlockTextLength && IsHexPairs(text); }
+// A block as a unit sent it (its checksum fits): what a group file gives.
+bool IsBlock(const std::string& text) { return IsWholeBlock(text); }
 
 // Why an action that needs the unit's answer cannot start now (Queued when it can).
 VerbResult CanAsk(const DeviceBackend& backend) {
@@ -27,6 +28,12 @@ VerbResult CanAsk(const DeviceBackend& backend) {
 }
 
 }  // namespace
+
+std::optional<std::string> NameAsStored(const std::string& nameBytes) {
+  std::string name = TrimGroupName(nameBytes);
+  if (name.size() > kNameBytes) return std::nullopt;
+  return name;
+}
 
 // --- Recall ----------------------------------------------------------------------------------------------------
 
@@ -186,19 +193,21 @@ VerbResult ActiveGroupUpload::Begin(const std::string& block) {
 }
 
 void ActiveGroupUpload::Run() {
-  bodyFailed_ = false;
   DeviceSession& s = Session();
   s.PendingBlock = block_;
-  Transmit(WriteBlockHeader(s.DeviceIndex));
+  if (!Transmit(WriteBlockHeader(s.DeviceIndex))) {
+    FinishRefused(QStringLiteral("the header was not sent"));
+    return;
+  }
   After(kActiveHeaderToBodyMs, [this] {
     const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
-    bodyFailed_ = !TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()));
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
+      FinishRefused(QStringLiteral("the body was not sent"));
+      return;
+    }
     // The window shows what was sent.
     Backend().ApplyBlock(block_);
-    After(kUploadSettleMs, [this] {
-      Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
-             bodyFailed_ ? QStringLiteral("the body was not sent") : QString());
-    });
+    After(kUploadSettleMs, [this] { Finish(Outcome::Done); });
   });
 }
 
@@ -208,19 +217,6 @@ AllGroupsUpload::AllGroupsUpload(DeviceBackend& backend, QObject* parent)
     : Operation(backend, "AllGroupsUpload", parent) {
   Timer10.setParent(this);
   Timer10.OnTimer([this] { Step(); });
-  Now = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
-}
-
-int AllGroupsUpload::Until(std::int64_t dueMs, int nominalMs) {
-  std::int64_t left = startMs_ + dueMs - Now();
-  if (left < nominalMs / 2) {
-    startMs_ += nominalMs / 2 - left;
-    left = nominalMs / 2;
-  }
-  return static_cast<int>(left);
 }
 
 VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
@@ -233,35 +229,44 @@ VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
 
 void AllGroupsUpload::Run() {
   uploaded_ = 0;
+  stoppedAt_ = 0;
   namesAsked_ = false;
-  bodyFailed_ = false;
-  startMs_ = Now();
-  headerDueMs_ = kUploadStepMs;
   ReportProgress(0);
+  stepDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUploadStepMs);
   Timer10.SetInterval(kUploadStepMs);
   Timer10.SetEnabled(true);
 }
 
 void AllGroupsUpload::Step() {
   Timer10.SetEnabled(false);
+  // The step waits its full second: a tick before it is over (on the steady clock) waits for the rest.
+  if (const int left = MsUntil(stepDue_); left > 0) {
+    Timer10.SetInterval(left);
+    Timer10.SetEnabled(true);
+    return;
+  }
+  Timer10.SetInterval(kUploadStepMs);
   DeviceSession& s = Session();
   s.PendingBlock = blocks_[static_cast<std::size_t>(uploaded_)];
   const int n = ++uploaded_;
-  Transmit(WriteStoredGroupHeader(s.DeviceIndex, n));
-  const std::int64_t bodyDueMs = headerDueMs_ + kHeaderToBodyMs;
-  After(Until(bodyDueMs, kHeaderToBodyMs), [this, n, bodyDueMs] {
+  if (!Transmit(WriteStoredGroupHeader(s.DeviceIndex, n))) {
+    Stop(n);
+    return;
+  }
+  After(kHeaderToBodyMs, [this, n] {
     const Bytes body = BuildBlockBody(Session().PendingBlock, Session().DeviceIndex, n);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size())))
-      bodyFailed_ = true;
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
+      Stop(n);
+      return;
+    }
     ReportProgress(5 * n);
     if (n < kGroupCount) {
-      // The step starts again after the body.
-      headerDueMs_ = bodyDueMs + kUploadStepMs;
-      Timer10.SetInterval(Until(headerDueMs_, kUploadStepMs));
+      // The next step counts from this body.
+      stepDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUploadStepMs);
       Timer10.SetEnabled(true);
       return;
     }
-    After(Until(bodyDueMs + kNamesAfterUploadMs, kNamesAfterUploadMs), [this] {
+    After(kNamesAfterUploadMs, [this] {
       DeviceSession& s = Session();
       s.RxHex.clear();
       // The names reply fills the lists. The upload ends when it has come (or when it is overdue): a poll or a
@@ -273,13 +278,17 @@ void AllGroupsUpload::Step() {
   });
 }
 
+void AllGroupsUpload::Stop(int group) {
+  // The groups after it are not sent: the unit would hold a file's groups with a gap nobody knows of.
+  stoppedAt_ = group;
+  FinishRefused(QStringLiteral("group %1 could not be sent").arg(group));
+}
+
 void AllGroupsUpload::OnReply(const Reply& reply) {
   if (namesAsked_ && std::holds_alternative<rx::Names>(reply)) End();
 }
 
-void AllGroupsUpload::End() {
-  Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done, bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
-}
+void AllGroupsUpload::End() { Finish(Outcome::Done); }
 
 void AllGroupsUpload::CleanUp() {
   Timer10.SetEnabled(false);
@@ -306,7 +315,6 @@ VerbResult InitialDataLoad::BeginFromFile(const std::string& block) {
 
 void InitialDataLoad::Run() {
   copying_ = false;
-  bodyFailed_ = false;
   if (sourceId_ == 0) {
     copying_ = true;
     Session().PendingBlock = block_;
@@ -342,10 +350,7 @@ void InitialDataLoad::Copy(int secondPauseMs) {
           After(1000, [this, secondPauseMs] {
             Upload(secondPauseMs, [this] {
               Backend().ApplyBlock(block_);
-              After(1000, [this] {
-                Finish(bodyFailed_ ? Outcome::Failed : Outcome::Done,
-                       bodyFailed_ ? QStringLiteral("a body was not sent") : QString());
-              });
+              After(1000, [this] { Finish(Outcome::Done); });
             });
           });
         });
@@ -355,11 +360,16 @@ void InitialDataLoad::Copy(int secondPauseMs) {
 }
 
 void InitialDataLoad::Upload(int headerToBodyMs, std::function<void()> then) {
-  Transmit(WriteBlockHeader(Session().DeviceIndex));
+  if (!Transmit(WriteBlockHeader(Session().DeviceIndex))) {
+    FinishRefused(QStringLiteral("a header was not sent"));
+    return;
+  }
   After(headerToBodyMs, [this, then = std::move(then)] {
     const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size())))
-      bodyFailed_ = true;
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
+      FinishRefused(QStringLiteral("a body was not sent"));
+      return;
+    }
     then();
   });
 }

@@ -8,8 +8,10 @@
 // no block text, so that nothing malformed reaches a unit).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ inline constexpr int kNamesAfterUploadMs = 1000;   // the names are asked this l
 inline constexpr int kNamesWaitMs = 2500;          // and awaited this long at most (as at a connect)
 inline constexpr int kSourceTimeoutMs = 1500;      // Timer332: the source unit of the initial data load
 inline constexpr int kCopyStartMs = 10;            // trunon1
+
+// A name as the store frame carries it: without blanks and control characters around it; none when it takes more
+// than the field's 20 bytes (a name is never cut: a cut could fall inside a character).
+std::optional<std::string> NameAsStored(const std::string& nameBytes);
 
 // Load: the unit makes stored group `item + 1` its active set and sends it; the window shows it.
 class GroupRecall : public Operation {
@@ -146,14 +152,16 @@ class AllGroupsSave : public Operation {
 };
 
 // Uploads one block into the unit's active set (header, 100 ms, body), shows it, and keeps the link 8 s for the
-// unit to take it.
+// unit to take it. A header or body the link refuses ends it without the hold (Failed, FinishRefused): the window then
+// shows nothing new.
 class ActiveGroupUpload : public Operation {
   Q_OBJECT
 
  public:
   explicit ActiveGroupUpload(DeviceBackend& backend, QObject* parent = nullptr)
       : Operation(backend, "ActiveGroupUpload", parent) {}
-  // The block's text (664 hexadecimal characters; its own device index, checksum and end byte are not used).
+  // The block's text (664 hexadecimal characters with a fitting checksum; its own device index, checksum and end
+  // byte are not sent).
   VerbResult Begin(const std::string& block);
   bool OwnsLink() const override { return true; }
   Resume Afterwards() const override { return Resume::PollAndScan; }
@@ -163,16 +171,15 @@ class ActiveGroupUpload : public Operation {
 
  private:
   std::string block_;
-  bool bodyFailed_ = false;
 };
 
-// Uploads 20 blocks into stored groups 1..20, one a second (Timer10: header, 50 ms, body), then asks the names and
-// ends when they have come (at most kNamesWaitMs later), so that the window is given back with its lists filled and
-// no poll or request cuts into the names reply.
-// The waits are held on the schedule from the start (header n at 1000 + 1050 (n - 1) ms, its body 50 ms later, the
-// names 1000 ms after the last body): a timer that fires late shortens the wait after it, so that twenty steps do
-// not add their lateness up. A wait is shortened to half its length at most; a step later than that moves the rest
-// of the schedule instead, so the unit never gets two groups closer together than that.
+// Uploads 20 blocks into stored groups 1..20: Timer10 (1000 ms), header n, 50 ms, body n, Timer10 again; 1000 ms
+// after the 20th body it asks the names and ends when they have come (at most kNamesWaitMs later), so that the window
+// is given back with its lists filled and no poll or request cuts into the names reply.
+// Every wait counts from the moment its frame went out and is never shorter than written: a timer that fires late
+// lengthens its own gap only; the lateness is neither added to the next wait nor taken out of it.
+// A header or body the link refuses stops the upload there (Failed, FinishRefused): StoppedAt() names the group, the
+// groups before it were written, it and the ones after were not.
 class AllGroupsUpload : public Operation {
   Q_OBJECT
 
@@ -180,12 +187,12 @@ class AllGroupsUpload : public Operation {
   explicit AllGroupsUpload(DeviceBackend& backend, QObject* parent = nullptr);
   VerbResult Begin(const std::vector<std::string>& blocks);
   int Uploaded() const { return uploaded_; }
+  // The group whose frames the link refused (1..20), 0 when none was.
+  int StoppedAt() const { return stoppedAt_; }
   bool OwnsLink() const override { return true; }
   Resume Afterwards() const override { return Resume::PollAndScan; }
 
   WindowTimer Timer10{"Timer10", kUploadStepMs};
-  // The clock the schedule is held on, in milliseconds (a steady clock; tests give their own).
-  std::function<std::int64_t()> Now;
 
  protected:
   void Run() override;
@@ -194,22 +201,20 @@ class AllGroupsUpload : public Operation {
 
  private:
   void Step();
+  void Stop(int group);
   void End();
-  // What is left of a wait of `nominalMs` that ends `dueMs` after the start (at least half of it: the schedule
-  // moves when a step is later than that).
-  int Until(std::int64_t dueMs, int nominalMs);
 
   std::vector<std::string> blocks_;
   int uploaded_ = 0;  // UploadCount
-  bool bodyFailed_ = false;
-  std::int64_t startMs_ = 0;
-  std::int64_t headerDueMs_ = 0;  // when the header of the step under way was due, from the start
+  int stoppedAt_ = 0;
+  std::chrono::steady_clock::time_point stepDue_;  // Timer10's wait is over (1000 ms after the body went)
   bool namesAsked_ = false;
 };
 
 // The initial data load of broadcast mode: one block uploaded twice into the active set of every unit, then shown.
 // From one unit (BeginFromDevice: its active group is asked first, and kept when it comes), or from a group file
-// (BeginFromFile). Afterwards only the slot scan runs again; its first send brings the poll back.
+// (BeginFromFile). Afterwards only the slot scan runs again; its first send brings the poll back. A frame the link
+// refuses ends it (Failed, FinishRefused) without a further frame and without showing the block.
 class InitialDataLoad : public Operation {
   Q_OBJECT
 
@@ -240,7 +245,6 @@ class InitialDataLoad : public Operation {
   std::string block_;
   int sourceId_ = 0;  // 0: from a file
   bool copying_ = false;
-  bool bodyFailed_ = false;
 };
 
 }  // namespace k7310

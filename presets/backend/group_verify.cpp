@@ -13,7 +13,8 @@ VerbResult GroupReadBack::Begin(std::vector<Target> targets) {
   if (!Backend().LinkOpen()) return VerbResult::NoLink;
   if (Backend().Session().DeviceIndex == kBroadcastIndex) return VerbResult::InBroadcast;
   const auto bad = [](const Target& t) {
-    return t.group < 0 || t.group > kGroupCount || t.sent.size() != kBlockTextLength || !IsHexPairs(t.sent);
+    return t.group < 0 || t.group > kGroupCount || t.sent.size() != kBlockTextLength || !IsHexPairs(t.sent) ||
+           (t.name && t.group == 0);
   };
   if (targets.empty() || std::any_of(targets.begin(), targets.end(), bad)) return VerbResult::Refused;
   targets_ = std::move(targets);
@@ -28,6 +29,7 @@ bool GroupReadBack::Matches() const {
 void GroupReadBack::Run() {
   differences_.clear();
   held_.clear();
+  namesAsked_ = false;
   After(kReadBackSettleMs, [this] { ReadNext(); });
 }
 
@@ -48,6 +50,11 @@ void GroupReadBack::ReadNext() {
 }
 
 void GroupReadBack::OnReply(const Reply& reply) {
+  if (namesAsked_ && std::holds_alternative<rx::Names>(reply)) {
+    DisarmTimeout();
+    CompareNames();
+    return;
+  }
   if (held_.size() >= targets_.size()) return;
   const Target& t = targets_[held_.size()];
   if (const auto* block = std::get_if<rx::ActiveGroup>(&reply); block && block->route == rx::BlockRoute::DumpOne) {
@@ -64,15 +71,41 @@ void GroupReadBack::Take(const std::string& block) {
   const Target& t = targets_[held_.size()];
   held_.push_back(block);
   differences_.push_back(CompareBlocks(t.sent, block));
-  if (held_.size() == targets_.size()) {
+  if (held_.size() < targets_.size()) {
+    After(kReadBackSettleMs, [this] { ReadNext(); });
+    return;
+  }
+  if (std::none_of(targets_.begin(), targets_.end(), [](const Target& t) { return t.name.has_value(); })) {
     ReportProgress(100);
     Finish(Outcome::Done);
     return;
   }
-  After(kReadBackSettleMs, [this] { ReadNext(); });
+  After(kReadBackSettleMs, [this] {
+    // The names reply (412 bytes) fills the session's list.
+    DeviceSession& s = Session();
+    s.RxHex.clear();
+    namesAsked_ = true;
+    Transmit(QueryGroupNames(s.DeviceIndex));
+    ArmTimeout("ReadBackTimeout", kReadBackTimeoutMs);
+  });
+}
+
+void GroupReadBack::CompareNames() {
+  const GroupNames& names = Session().GroupName;
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    const Target& t = targets_[i];
+    if (!t.name) continue;
+    const GroupNameBytes& bytes = names[static_cast<std::size_t>(t.group - 1)];
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const std::string held(bytes.begin(), end);
+    if (held != *t.name) differences_[i].push_back({"name", *t.name, held});
+  }
+  ReportProgress(100);
+  Finish(Outcome::Done);
 }
 
 void GroupReadBack::CleanUp() {
+  namesAsked_ = false;
   DeviceSession& s = Session();
   s.flags.AwaitDumpOne = false;
   s.flags.AwaitDumpAll = false;

@@ -119,14 +119,21 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
     EndProgress();
     if (saveAll_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
   });
-  // A group file into the active group: the box stays for the time the unit takes it.
+  // A group file into the active group: the box stays for the time the unit takes it. An upload the link refused
+  // is told while the box still stands.
   connect(&uploadOne_, &Operation::Finished, this, [this] {
     Timer12.SetEnabled(false);
+    if (uploadOne_.Result() == Outcome::Failed) dialogs_.Message(Ui(Texts().UploadFailed));
     EndProgress();
   });
-  // An all-groups file into the stored groups; the names come back at its end.
+  // An all-groups file into the stored groups; the names come back at its end. One that stopped says where, its bar
+  // still standing at the last group written.
   connect(&uploadAll_, &Operation::Progress, this, [this](int percent) { c_.RzProgressBar1->setValue(percent); });
-  connect(&uploadAll_, &Operation::Finished, this, [this] { EndProgress(); });
+  connect(&uploadAll_, &Operation::Finished, this, [this] {
+    if (uploadAll_.Result() == Outcome::Failed)
+      dialogs_.Message(Ui(Texts().UploadStoppedAt).arg(uploadAll_.StoppedAt()));
+    EndProgress();
+  });
   // The initial data load: its animation ends it on the screen (Timer333, Timer342).
   connect(&initialData_, &Operation::Finished, this, [this] { InitialDataEnded(); });
 }
@@ -232,7 +239,7 @@ void PresetsController::Button7Click() {
   }
   const CheckedGroupFile file = CheckGroupFile(text);
   if (file.result != FileCheck::Ok) {
-    dialogs_.Message(Ui(t.FileDamaged));
+    ShowDamaged(file.damage);
     backend_.ResumePoll();
     return;
   }
@@ -284,11 +291,30 @@ void PresetsController::Button5Click() {
   }
   if (file.result == FileCheck::Damaged) {
     backend_.ResumePoll();
-    dialogs_.Message(Ui(t.FileDamaged));
+    ShowDamaged(file.damage);
     return;
   }
   if (!busy_.Started(uploadAll_.Begin(file.blocks))) return;
   ShowProgress();
+}
+
+void PresetsController::ShowDamaged(const FileDamage& d) {
+  const UiTexts& t = Texts();
+  const auto hex = [](int b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); };
+  QString why;
+  switch (d.kind) {
+    case FileDamage::Kind::None: break;
+    case FileDamage::Kind::LineCount: why = Ui(t.DamagedLineCount).arg(d.count); break;
+    case FileDamage::Kind::Length:
+      why = d.line == 0 ? Ui(t.DamagedJoinedLength).arg(d.count) : Ui(t.DamagedLength).arg(d.line).arg(d.count);
+      break;
+    case FileDamage::Kind::NotHex: why = Ui(t.DamagedNotHex).arg(d.line).arg(d.column); break;
+    case FileDamage::Kind::Checksum:
+      why = Ui(t.DamagedChecksum).arg(d.line).arg(hex(d.carried), hex(d.computed));
+      break;
+  }
+  if (c_.StatusBar1 && !why.isEmpty()) c_.StatusBar1->showMessage(why);
+  dialogs_.Message(Ui(t.FileDamaged));
 }
 
 bool PresetsController::ReadChosen(const QString& path, std::string& text) {
@@ -344,7 +370,7 @@ void PresetsController::Button11Click() {
   const CheckedGroupFile file = CheckGroupFile(text);
   if (file.result == FileCheck::Empty) return;
   if (file.result == FileCheck::Damaged) {
-    dialogs_.Message(Ui(t.FileDamaged));
+    ShowDamaged(file.damage);
     return;
   }
   if (!busy_.Started(initialData_.BeginFromFile(file.block))) return;
@@ -374,6 +400,12 @@ void PresetsController::InitialDataEnded() {
       c_.RzGroupBox16->show();
       c_.RzGroupBox16->raise();
       dialogs_.Message(Ui(Texts().SourceNoResponse));
+      break;
+    case Outcome::Failed:
+      // The link refused a frame: the units may hold different sets. The window is given back (the scan runs again,
+      // as after any ending), so that the user can try again or leave broadcast mode.
+      dialogs_.Message(Ui(Texts().UploadFailed));
+      LinkLostEnd();
       break;
     default:
       LinkLostEnd();

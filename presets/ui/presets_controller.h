@@ -21,6 +21,7 @@
 #include "link/window_timer.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"
+#include "presets/group_file.h"
 
 namespace k7310 {
 
@@ -41,7 +42,7 @@ struct PresetsControls {
   QPushButton* Button5;           // "load 8-group to DV"
   QWidget* RzGroupBox1;           // the progress box
   QProgressBar* RzProgressBar1;
-  QStatusBar* StatusBar1;         // says why text did not enter the group name
+  QStatusBar* StatusBar1 = nullptr;  // says why a name or a file was refused
 };
 
 class PresetsController : public QObject {
@@ -93,6 +94,8 @@ class PresetsController : public QObject {
   void SaveOneGroup(const std::string& block);
   void SaveAllGroups(const std::vector<std::string>& blocks);
   void InitialDataEnded();
+  // "File damaged." in its box, and on the status bar where and why.
+  void ShowDamaged(const FileDamage& damage);
 
   DeviceBackend& backend_;
   PresetsControls c_;

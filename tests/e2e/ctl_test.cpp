@@ -285,6 +285,51 @@ TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
   EXPECT_EQ(Payload(sim_->ActiveBlock(2)), Payload(groups2[3]));
 }
 
+// A group file with one digit changed (its checksum no longer fits) reaches no unit; the message says which line and
+// why. restore checks every file before the first upload.
+TEST_F(Ctl3, ADamagedFileSaysWhereAndReachesNoUnit) {
+  const std::string block = sim_->ActiveBlock(1);
+  std::string changed = block;
+  changed[69] = changed[69] == '7' ? '8' : '7';  // High band 1's frequency
+  QFile one(dir_.filePath("one.txt"));
+  ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+  one.write(QByteArray::fromStdString(changed) + "\r\n");
+  one.close();
+  const std::size_t before = sim_->Received().size();
+  const CtlRun put = On({"put", "--id", "1", one.fileName()});
+  EXPECT_EQ(put.code, 1);
+  static const QRegularExpression why(
+      QStringLiteral("one\\.txt: File damaged\\. \\(line 1: checksum [0-9A-F]{2}, its bytes give [0-9A-F]{2}\\)"));
+  EXPECT_TRUE(why.match(put.err).hasMatch()) << put.err.toStdString();
+
+  // A backup whose second unit's all-groups file has line 7 changed: nothing is restored, not even the first unit.
+  const QString backup = dir_.filePath("backup");
+  ASSERT_TRUE(QDir().mkpath(backup));
+  QJsonArray units, names;
+  for (int g = 0; g < 20; ++g) names.append(QStringLiteral("G%1").arg(g));
+  std::string good, groups;
+  for (int g = 1; g <= 20; ++g) {
+    good += block + "\r\n";
+    groups += (g == 7 ? changed : block) + "\r\n";
+  }
+  for (int id : {1, 2}) {
+    QFile all(QDir(backup).filePath(QStringLiteral("all-%1.txt").arg(id))), active(QDir(backup).filePath("active.txt"));
+    ASSERT_TRUE(all.open(QIODevice::WriteOnly) && active.open(QIODevice::WriteOnly));
+    all.write(QByteArray::fromStdString(id == 2 ? groups : good));
+    active.write(QByteArray::fromStdString(block) + "\r\n");
+    units.append(QJsonObject{{"id", id}, {"allGroupsFile", QStringLiteral("all-%1.txt").arg(id)},
+                             {"activeGroupFile", "active.txt"}, {"groupNames", names}});
+  }
+  QFile index(QDir(backup).filePath("index.json"));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write(QJsonDocument(QJsonObject{{"format", "k7310ctl-backup"}, {"version", 1}, {"units", units}}).toJson());
+  index.close();
+  const CtlRun restore = On({"restore", backup});
+  EXPECT_EQ(restore.code, 1);
+  EXPECT_TRUE(restore.err.contains("all-2.txt: File damaged. (line 7: checksum")) << restore.err.toStdString();
+  EXPECT_EQ(sim_->Received().size(), before) << "a frame went out";
+}
+
 // The unit takes the upload silently and keeps what it had: the read-back catches it and names the field.
 TEST_F(Ctl3, ADroppedUploadIsCaught) {
   ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-3.5"}).code, 0);
@@ -386,6 +431,60 @@ TEST_F(Ctl3, SetShowsWhatTheUnitHolds) {
   const CtlRun put = On({"put", "--id", "2", all});
   EXPECT_EQ(put.code, 2);
   EXPECT_TRUE(put.err.contains("use restore", Qt::CaseInsensitive)) << put.err.toStdString();
+}
+
+// A restore brings the names back with the groups (they travel in the store frame), and its read-back compares them;
+// the active set ends as the backup has it. Interrupted, it says which groups it wrote: the unit is partly restored.
+TEST_F(Ctl3, BackupThenRestoreBringsTheNamesBackAndAnInterruptSaysWhatWasWritten) {
+  const QString backup = dir_.filePath("backup");
+  const auto name = [this](int group) {
+    return sim_->Command(QStringLiteral("name 1 %1").arg(group)).section(QLatin1Char(' '), -1);
+  };
+  // A name that fills the field, with a byte outside ASCII ("Caf\xE9 ..."): it goes back as the unit's 20 bytes.
+  sim_->Command(QStringLiteral("name 1 7 436166E920616E642062617220616E6420676F21"));
+  const QString name7 = name(7);
+  ASSERT_TRUE(name7.contains(QStringLiteral("436166E920616E642062617220616E6420676F21"))) << name7.toStdString();
+  ASSERT_EQ(On({"backup", "--max-id", "1", backup}).code, 0);
+  const QString name5 = name(5), name12 = name(12);
+  const std::string active = Payload(sim_->ActiveBlock(1));
+  sim_->Command(QStringLiteral("name 1 5 4F74686572"));  // "Other"
+  sim_->Command(QStringLiteral("name 1 12 4F74686572"));
+  sim_->Command(QStringLiteral("name 1 7 4F74686572"));
+  ASSERT_NE(name(5), name5);
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-7"}).code, 0);
+
+  const CtlRun r = On({"restore", "--id", "1", backup, "-o", "json"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.Json()["units"].toArray()[0].toObject()["verified"].toBool());
+  EXPECT_EQ(name(5), name5);
+  EXPECT_EQ(name(12), name12);
+  EXPECT_EQ(name(7), name7);
+  EXPECT_EQ(Payload(sim_->ActiveBlock(1)), active);
+
+  // Interrupted once the third group's store has gone (the group under way is finished first).
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH), {"restore", "--port", port_, "--id", "1", backup});
+  const auto stores = [this] {
+    int n = 0;
+    for (const WireLine& l : sim_->Received())
+      n += l.hex.size() == 64 && l.hex.substr(8, 2) == "A1" && l.hex.substr(12, 2) == "27";
+    return n;
+  };
+  const int storesBefore = stores();
+  ASSERT_TRUE(WaitUntil([&] { return stores() >= storesBefore + 3; }, kLimitMs)) << "no third store";
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(kLimitMs));
+  EXPECT_EQ(p.exitCode(), 1);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  static const QRegularExpression told(QStringLiteral(
+      "unit 1: restore interrupted: groups written \\(block and name\\): 1-(\\d+); not written: (\\d+)-20\\. "
+      "The unit is now partly restored\\."));
+  const QRegularExpressionMatch m = told.match(err);
+  ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+  EXPECT_GE(m.captured(1).toInt(), 3);
+  EXPECT_EQ(m.captured(2).toInt(), m.captured(1).toInt() + 1);
+  // The active set was put back all the same.
+  EXPECT_EQ(Payload(sim_->ActiveBlock(1)), active);
 }
 
 // serve: the HTTP API over the tool's own connection, on the port it names, until interrupted.

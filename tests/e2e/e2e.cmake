@@ -55,7 +55,11 @@ target_include_directories(test_cli PRIVATE ${PROJECT_SOURCE_DIR})
 # the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.
 k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
-  LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model)
+  LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model
+  ARGS --gtest_filter=-*NoWaitOfAnUpload*:*ARestoreWrites*)
+# The upload paces on the unit's clock and a restore of 20 groups (about 30 s each, on both links) beside the rest.
+k7310_test(test_e2e_presets_headless_paces LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_presets_headless
+  ARGS --gtest_filter=*NoWaitOfAnUpload*:*ARestoreWrites*)
 
 # k7310ctl as a program against the simulator with three units on one pseudo-terminal (Qt Core only). The backup and
 # restore run the units' own transfer pace (about two minutes), so each case is a test of its own.

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "link/serial_link.h"
 #include "link/usb_link.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/group_restore.h"
 #include "presets/backend/group_verify.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
@@ -452,6 +456,183 @@ TEST_P(PresetsHeadless, TheReadBackCatchesADroppedUploadByField) {
   EXPECT_FALSE(check.Differences()[2].empty());
   EXPECT_TRUE(NoFlagSet(B().Session().flags));
   EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
+}
+
+// A frame the unit took, on its own clock: when it was complete, and when its first byte came (an upload's header).
+struct Taken {
+  long long firstMs;
+  long long ms;
+  std::string hex;
+};
+
+// Holds the event loop up for `ms`: a timer due meanwhile fires late.
+void HoldUp(int ms) {
+  QElapsedTimer busy;
+  busy.start();
+  while (busy.elapsed() < ms) {
+  }
+}
+
+// The uploads never wait less than written between two frames, on the unit's own clock: header to body 50 ms (100 ms
+// for the active group), body to the next header Timer10's 1000 ms, the last body to the names query 1000 ms. The
+// event loop is held up when a body and when a header is due: the lateness shows in that gap alone, and the wait
+// after it is whole. On USB the simulated library stamps a frame as it is written (exact to the millisecond); the
+// simulator behind the pseudo-terminal stamps it when it reads it, which on a loaded machine may be a little after
+// the program wrote it, so a gap may read that much short.
+TEST_P(PresetsHeadless, NoWaitOfAnUploadIsShorterThanWrittenOnTheUnitsClock) {
+  Connect();
+  const long long slackMs = OverUsb() ? 1 : 15;
+  const auto taken = [&] {
+    std::vector<Taken> out;
+    if (OverUsb()) {
+      usb::WithBus([&](sim::Bus& bus) {
+        for (const sim::LogEntry& e : bus.Log())
+          if (e.kind == sim::Traffic::Rx) out.push_back({e.firstMs, e.timeMs, ToHexText(e.bytes)});
+      });
+    } else {
+      for (const WireLine& l : sim_->Received()) out.push_back({l.first < 0 ? l.t : l.first, l.t, l.hex});
+    }
+    return out;
+  };
+  const std::size_t before = taken().size();
+  std::vector<std::string> blocks;
+  for (int g = 1; g <= kGroupCount; ++g) blocks.push_back(BlockText(g, g, 0x29));
+  AllGroupsUpload up(B());
+  int frames = 0;
+  QObject::connect(&B(), &DeviceBackend::Sent, &up, [&](const Bytes&) {
+    ++frames;
+    // Header 3: busy when its body is due. Body 5: busy when header 6 is due.
+    if (frames == 5) QTimer::singleShot(20, Qt::PreciseTimer, &up, [] { HoldUp(60); });
+    if (frames == 10) QTimer::singleShot(980, Qt::PreciseTimer, &up, [] { HoldUp(60); });
+  });
+  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
+  Await(up);
+  ASSERT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
+  ActiveGroupUpload one(B());
+  ASSERT_EQ(one.Begin(BlockText(30, 0, 0x28)), VerbResult::Queued);
+  Await(one);
+  ASSERT_EQ(one.Result(), Outcome::Done) << one.Reason().toStdString();
+
+  std::vector<Taken> uploads, names;
+  const std::vector<Taken> all = taken();
+  for (std::size_t i = before; i < all.size(); ++i) {
+    if (all[i].hex.size() == 2 * kBlockSize) uploads.push_back(all[i]);
+    if (all[i].hex == ToHexText(QueryGroupNames(0)) && uploads.size() == static_cast<std::size_t>(kGroupCount))
+      names.push_back(all[i]);
+  }
+  ASSERT_EQ(uploads.size(), static_cast<std::size_t>(kGroupCount + 1));
+  ASSERT_EQ(names.size(), 1u);
+  for (int n = 0; n < kGroupCount; ++n) {
+    const Taken& u = uploads[static_cast<std::size_t>(n)];
+    EXPECT_GE(u.ms - u.firstMs, kHeaderToBodyMs - slackMs) << "header to body, group " << n + 1;
+    const long long next = n + 1 < kGroupCount ? uploads[static_cast<std::size_t>(n + 1)].firstMs : names[0].ms;
+    EXPECT_GE(next - u.ms, kUploadStepMs - slackMs) << "body " << n + 1 << " to what follows it";
+  }
+  // The hold-ups made those steps late indeed.
+  EXPECT_GE(uploads[2].ms - uploads[2].firstMs, kHeaderToBodyMs + 25);
+  EXPECT_GE(uploads[5].firstMs - uploads[4].ms, kUploadStepMs + 25);
+  const Taken& active = uploads.back();
+  EXPECT_EQ(active.hex.substr(8, 6), "A10028");
+  EXPECT_GE(active.ms - active.firstMs, kActiveHeaderToBodyMs - slackMs) << "the active group's header to its body";
+}
+
+// A failed load in broadcast mode (the source unit does not answer) gives the slot scan back like every ending: an
+// edit made afterwards reaches every unit. Before, the scan stayed off and the edit was queued for ever.
+TEST_P(PresetsHeadless, AnEditReachesTheUnitsAfterAFailedInitialDataLoad) {
+  if (OverUsb()) GTEST_SKIP() << "no broadcast mode over USB";
+  ASSERT_EQ(B().SetBroadcast(true), VerbResult::Stored);
+  B().SelectPort(0);
+  ASSERT_EQ(B().Connect(), VerbResult::Stored);
+  B().ConfirmBroadcast();
+  ASSERT_EQ(B().State(), ConnectionState::Broadcast);
+  InitialDataLoad load(B());
+  ASSERT_EQ(load.BeginFromDevice(5), VerbResult::Queued);  // no unit 5 on the line
+  Await(load);
+  EXPECT_EQ(load.Result(), Outcome::TimedOut);
+  const std::string before = Payload(sim_->ActiveBlock(1));
+  ASSERT_EQ(B().SetOutGain(kHigh, 150), VerbResult::Queued);
+  ASSERT_TRUE(WaitUntil([&] { return Payload(sim_->ActiveBlock(1)) != before; }, kLimitMs))
+      << "the edit never reached the unit";
+  EXPECT_EQ(Payload(sim_->ActiveBlock(1)).substr(0, 2), "96");  // High's gain index 150
+}
+
+// A body the link refuses (the USB library fails the write) stops the upload there: the unit holds the groups before
+// it, the ones after keep what they had, and the upload names the group.
+TEST_P(PresetsHeadless, AnUploadStopsAtTheGroupWhoseBodyCouldNotBeWritten) {
+  if (!OverUsb()) GTEST_SKIP() << "the simulated USB library fails writes on request";
+  Connect();
+  std::vector<std::string> blocks;
+  for (int g = 1; g <= kGroupCount; ++g) blocks.push_back(BlockText(40 + g, g, 0x29));
+  AllGroupsUpload up(B());
+  int headers = 0;
+  QObject::connect(&B(), &DeviceBackend::Sent, &up, [&](const Bytes& f) {
+    if (f.size() == 10 && ++headers == 4) usb::FailNextWrites(1);
+  });
+  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
+  Await(up);
+  EXPECT_EQ(up.Result(), Outcome::Failed);
+  EXPECT_EQ(up.StoppedAt(), 4);
+  Pump(kUploadStepMs + 200);
+  usb::WithBus([&](sim::Bus& bus) {
+    const sim::Unit& unit = bus.Units()[0];
+    for (int g = 1; g <= 3; ++g)
+      EXPECT_EQ(ToHexText(unit.StoredGroup(g)), Payload(blocks[static_cast<std::size_t>(g - 1)])) << g;
+    for (int g = 4; g <= kGroupCount; ++g) {
+      const sim::GroupPayload start = sim::DefaultStoredGroup(g);
+      EXPECT_EQ(unit.StoredGroup(g), start) << g;
+    }
+  });
+  // The poll runs again, and the link with it.
+  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
+  EXPECT_TRUE(B().Timer(TimerId::sendTimer).Enabled());
+}
+
+// A restore writes every group with its name through the active set and leaves the active set as it was; the
+// read-back compares the names too. Its length on the simulator goes into docs/ctl.md.
+TEST_P(PresetsHeadless, ARestoreWritesTheGroupsWithTheirNamesAndLeavesTheActiveSet) {
+  Connect();
+  const std::string activeBefore = BlockText(60, 0, 0x28);
+  ActiveGroupUpload setUp(B());
+  ASSERT_EQ(setUp.Begin(activeBefore), VerbResult::Queued);
+  Await(setUp);
+  std::vector<GroupsRestore::Group> groups;
+  for (int g = 1; g <= kGroupCount; ++g)
+    groups.push_back({g, BlockText(70 + g, g, 0x29), "Restored " + std::to_string(g)});
+  GroupsRestore restore(B());
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(restore.Begin(groups), VerbResult::Queued);
+  Await(restore);
+  const qint64 took = clock.elapsed();
+  ASSERT_EQ(restore.Result(), Outcome::Done) << restore.Reason().toStdString();
+  std::printf("[ measured ] a restore of 20 groups with names over %s: %lld ms\n", OverUsb() ? "USB" : "serial",
+              static_cast<long long>(took));
+  EXPECT_EQ(restore.Written().size(), static_cast<std::size_t>(kGroupCount));
+  EXPECT_EQ(Payload(restore.OriginalActive()), Payload(activeBefore));
+
+  std::vector<GroupReadBack::Target> targets;
+  for (const GroupsRestore::Group& g : groups) targets.push_back({g.number, g.block, g.name});
+  targets.push_back({0, activeBefore});
+  GroupReadBack check(B());
+  ASSERT_EQ(check.Begin(targets), VerbResult::Queued);
+  Await(check);
+  ASSERT_EQ(check.Result(), Outcome::Done);
+  EXPECT_TRUE(check.Matches());
+  for (const auto& d : check.Differences())
+    for (const FieldDifference& f : d) ADD_FAILURE() << f.field << ": " << f.sent << " / " << f.held;
+
+  // A name the unit does not hold is caught by the read-back.
+  if (OverUsb()) {
+    usb::WithBus([](sim::Bus& bus) { bus.Units()[0].StoredName(5) = sim::MakeGroupName("Other"); });
+  } else {
+    sim_->Command(QStringLiteral("name 1 5 4F74686572"));  // "Other"
+  }
+  ASSERT_EQ(check.Begin({{5, groups[4].block, groups[4].name}}), VerbResult::Queued);
+  Await(check);
+  EXPECT_FALSE(check.Matches());
+  ASSERT_EQ(check.Differences().size(), 1u);
+  EXPECT_EQ(check.Differences()[0], (std::vector<FieldDifference>{{"name", "Restored 5", "Other"}}));
+  EXPECT_TRUE(NoFlagSet(B().Session().flags));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PresetsHeadless, ::testing::Values(Over::Serial, Over::Usb), LinkName);

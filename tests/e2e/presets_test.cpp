@@ -12,6 +12,7 @@
 
 #include "presets/backend/group_files.h"
 #include "presets/ui/groups_box.h"
+#include "sim/hidapi/sim_usb_control.h"
 
 namespace k7310::test {
 namespace {
@@ -264,7 +265,14 @@ TEST(PresetsFiles, OneGroupSaveWritesTheUnitsBlockLine) {
   EXPECT_TRUE(rig.Connected());
 }
 
-// Files that fail their checks: a message or silence, and nothing goes out.
+// The checksum a block's bytes 3..329 give, as two hex digits.
+QString ChecksumOf(const std::string& block) {
+  Bytes bytes;
+  EXPECT_TRUE(ParseHexText(block, bytes));
+  return QString::fromStdString(ToHexText(Bytes{FrameChecksum(bytes, 329)}));
+}
+
+// Files that fail their checks: a message or silence, and nothing goes out. The status bar says where and why.
 TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   App();
   Connected c({"--ids", "1"});
@@ -272,31 +280,48 @@ TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   const std::string block = c.sim.ActiveBlock(1);
   std::string allGroups;
   for (int k = 0; k < 20; ++k) allGroups += block + "\r\n";
+  // A saved file with one digit changed: High band 1's frequency (block byte 34), its checksum as saved.
+  std::string band1 = block;
+  band1[69] = band1[69] == '7' ? '8' : '7';
+  std::string line7 = allGroups;
+  line7.replace(6 * 666, 664, band1);
+  const QString saved = QString::fromStdString(block.substr(660, 2));
+  const QString checksum = QStringLiteral("File damaged: line %1 carries the checksum %2, its bytes give %3.");
   QTemporaryDir dir;
   const struct {
     const char* name;
     std::string text;
     bool allGroupsButton;
-    bool damaged;  // "File damaged." (else silent)
+    bool damaged;    // "File damaged." (else silent)
+    QString status;  // on the status bar
   } cases[] = {
-      {"short line", block.substr(0, 663) + "\r\n", false, true},
-      {"not hexadecimal", "G" + block.substr(1) + "\r\n", false, true},
-      {"an all-groups file as one group", allGroups, false, true},
-      {"empty one-group file", "", false, true},
-      {"empty all-groups file", "", true, false},
-      {"one group as all groups", block + "\r\n", true, true},
-      {"a 21st empty line", allGroups + "\r\n", true, true},
+      {"short line", block.substr(0, 663) + "\r\n", false, true,
+       "File damaged: it holds 663 characters, a group has 664."},
+      {"not hexadecimal", "G" + block.substr(1) + "\r\n", false, true,
+       "File damaged: line 1, character 1 is no hexadecimal digit."},
+      {"an all-groups file as one group", allGroups, false, true,
+       "File damaged: it holds 13280 characters, a group has 664."},
+      {"empty one-group file", "", false, true, {}},
+      {"empty all-groups file", "", true, false, {}},
+      {"one group as all groups", block + "\r\n", true, true, "File damaged: 1 lines, an all-groups file has 20."},
+      {"a 21st empty line", allGroups + "\r\n", true, true, "File damaged: 21 lines, an all-groups file has 20."},
+      {"one digit changed", band1 + "\r\n", false, true,
+       checksum.arg(1).arg(saved, ChecksumOf(band1))},
+      {"one digit changed in line 7 of 20", line7, true, true,
+       checksum.arg(7).arg(saved, ChecksumOf(band1))},
   };
   const std::size_t before = c.sim.Received().size();
   for (const auto& k : cases) {
     const QString path = dir.filePath(QString::fromLatin1(k.name));
     WriteAll(path, k.text);
+    rig.form.StatusBar1->clearMessage();
     rig.dialogs.ExpectOpen(k.allGroupsButton ? kAllGroupsFilter : kGroupFilter, path);
     if (k.damaged) rig.dialogs.ExpectMessage(kDamaged);
     (k.allGroupsButton ? rig.form.GroupBox3->Button5 : rig.form.GroupBox3->Button7)->click();
     EXPECT_FALSE(rig.dialogs.Pending()) << k.name;
     EXPECT_FALSE(rig.form.RzGroupBox1->isVisible()) << k.name;
     EXPECT_TRUE(WorkingControlsOn(rig.form)) << k.name;
+    EXPECT_EQ(rig.form.StatusBar1->currentMessage(), k.status) << k.name;
   }
   // Cancel: nothing at all.
   rig.dialogs.ExpectOpen(kGroupFilter, QString());
@@ -352,6 +377,63 @@ TEST(PresetsFiles, ALinkLostMidwayLeavesTheWindowEnabled) {
   EXPECT_FALSE(rig.app.backend.LinkOpen());
   EXPECT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong));
   EXPECT_FALSE(rig.app.backend.Runner().Busy());
+}
+
+// Over USB the simulated library fails a body's write on request: the upload stops at that group, the message names
+// it while the progress box still stands, the bar stays where it came, and no group after it is sent.
+TEST(PresetsFiles, AnUploadThatStopsSaysAtWhichGroup) {
+  App();
+  namespace usb = sim::usb;
+  usb::Reset(1);
+  usb::Plug(true);
+  {
+    Rig rig(QStringList{});
+    ASSERT_TRUE(WaitUntil([&] { return rig.app.backend.UsbInUse() && rig.form.GroupBox2->Button3->isEnabled(); },
+                          kLong));
+    rig.ConnectAndPoll();
+    ASSERT_TRUE(rig.Connected());
+    // An all-groups file as the unit would send it.
+    std::string text;
+    std::vector<sim::GroupPayload> held;
+    usb::WithBus([&](sim::Bus& bus) {
+      for (int n = 1; n <= 20; ++n) {
+        held.push_back(bus.Units()[0].StoredGroup(n));
+        sim::GroupPayload p = held.back();
+        p[0] = static_cast<std::uint8_t>(100 + n);
+        text += ToHexText(BuildFrame(0, 0x52, static_cast<std::uint8_t>(n), 0x29, 0, p)) + "\r\n";
+      }
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("all.grp"));
+    WriteAll(path, text);
+    int headers = 0;
+    QObject::connect(&rig.app.backend, &DeviceBackend::Sent, &rig.form, [&](const Bytes& f) {
+      if (f.size() == 10 && f[6] == 0x29 && ++headers == 3) usb::FailNextWrites(1);
+    });
+    bool boxUp = false;
+    rig.dialogs.ExpectOpen(kAllGroupsFilter, path);
+    rig.form.GroupBox3->Button5->click();
+    rig.dialogs.ExpectMessage(QStringLiteral("The upload stopped at group 3: it could not be sent.\n"
+                                             "The groups before it were written, the others were not."));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (rig.dialogs.Pending()) boxUp = rig.form.RzGroupBox1->isVisible();
+          return !rig.dialogs.Pending();
+        },
+        kLong));
+    EXPECT_TRUE(boxUp);
+    // (Over USB the File and Help menus stay off while the processor is taken.)
+    ASSERT_TRUE(
+        WaitUntil([&] { return !rig.form.RzGroupBox1->isVisible() && rig.form.GroupBox3->isEnabled(); }, kLong));
+    EXPECT_EQ(rig.form.RzGroupBox1->RzProgressBar1->value(), 10);
+    usb::WithBus([&](sim::Bus& bus) {
+      EXPECT_EQ(bus.Units()[0].StoredGroup(2)[0], 102);
+      for (int n = 3; n <= 20; ++n) EXPECT_EQ(bus.Units()[0].StoredGroup(n), held[n - 1u]) << n;
+    });
+    EXPECT_EQ(headers, 3);
+    EXPECT_TRUE(rig.Connected());
+  }
+  usb::Reset(1);
 }
 
 // --- The initial data load --------------------------------------------------------------------------------------
@@ -448,6 +530,11 @@ TEST(PresetsInitialData, FromAFileAfterASilentSourceABadFileAndTheCornerButton) 
   WriteAll(damaged, block.substr(0, 600) + "\r\n");
   const QString empty = dir.filePath(QStringLiteral("empty"));
   WriteAll(empty, "");
+  // The whole line, one digit changed (High's gain): its checksum no longer fits.
+  std::string changedBlock = block;
+  changedBlock[21] = changedBlock[21] == '7' ? '8' : '7';
+  const QString changed = dir.filePath(QStringLiteral("changed"));
+  WriteAll(changed, changedBlock + "\r\n");
 
   Rig rig({sim.paths.value(0)});
   rig.SkipStartupSweep();
@@ -485,6 +572,11 @@ TEST(PresetsInitialData, FromAFileAfterASilentSourceABadFileAndTheCornerButton) 
   rig.dialogs.ExpectOpen(kGroupFilter, damaged);
   rig.dialogs.ExpectMessage(kDamaged);
   box.Button11->click();
+  rig.dialogs.ExpectOpen(kGroupFilter, changed);
+  rig.dialogs.ExpectMessage(kDamaged);
+  box.Button11->click();
+  EXPECT_TRUE(rig.form.StatusBar1->currentMessage().startsWith(QStringLiteral("File damaged: line 1 carries")))
+      << rig.form.StatusBar1->currentMessage().toStdString();
   EXPECT_TRUE(box.isVisible());
   EXPECT_FALSE(rig.app.backend.Runner().Busy());
 
@@ -523,9 +615,11 @@ TEST(PresetsAllGroups, SaveThenLoadRoundTripThroughTheUnit) {
   for (int n = 1; n <= 20; ++n)
     EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kRead, n, 0x29, 0))) << n;
 
-  // Stored group 3 gets another High gain on the way back.
+  // Stored group 3 gets another High gain on the way back, and the checksum that goes with it (a line whose checksum
+  // does not fit is a damaged file).
   std::string changed = text;
   changed.replace(2 * 666 + 20, 2, "64");
+  changed.replace(2 * 666 + 660, 2, ChecksumOf(changed.substr(2 * 666, 664)).toStdString());
   const QString edited = dir.filePath(QStringLiteral("edited.grp"));
   WriteAll(edited, changed);
   before = c.sim.Received().size();

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a group file, through the one-group and the all-groups checks.
 // Properties: a file that fails a check gives no block, so nothing of it can reach a unit; a file without content is
 // Empty, never Damaged; a one-group file passes exactly when its text without line breaks is 664 hexadecimal
-// digits, and an all-groups file's 20 blocks joined are its text without line breaks; every block given is 664
+// digits whose checksum byte is the frame checksum of the bytes before it, and an all-groups file's 20 blocks joined
+// are its text without line breaks; a damaged file names a fault; every block given is 664
 // upper-case hexadecimal digits whose upload body can be built (its payload, the checksum of the frame it completes,
 // the end byte); the text a save writes of the blocks passes the same check and gives them back; no file passes
 // both checks.
@@ -39,6 +40,13 @@ std::string WithoutBreaks(std::string_view text) {
   return out;
 }
 
+// 664 hexadecimal digits whose byte 330 is the XOR of bytes 3..329: a block as a unit sends it.
+bool FitsItsChecksum(std::string_view text) {
+  Bytes bytes;
+  return text.size() == kBlockTextLength && ParseHexText(text, bytes) && bytes.size() == kBlockSize &&
+         bytes[kBlockSize - 2] == FrameChecksum(bytes, kBlockSize - 3);
+}
+
 // A block a check gave: 664 upper-case hex digits, and an upload body for any unit and target.
 void CheckBlock(const std::string& block, std::uint8_t d, int target) {
   K7310_FUZZ_CHECK(block.size() == kBlockTextLength);
@@ -62,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int target = static_cast<int>(size % 21);
 
   const CheckedGroupFile one = CheckGroupFile(text);
-  const bool oneBlock = joined.size() == kBlockTextLength && std::all_of(joined.begin(), joined.end(), IsHex);
+  const bool oneBlock = joined.size() == kBlockTextLength && std::all_of(joined.begin(), joined.end(), IsHex) &&
+                        FitsItsChecksum(joined);
   K7310_FUZZ_CHECK((one.result == FileCheck::Empty) == joined.empty());
   K7310_FUZZ_CHECK((one.result == FileCheck::Ok) == oneBlock);
+  K7310_FUZZ_CHECK((one.result == FileCheck::Damaged) == (one.damage.kind != FileDamage::Kind::None));
   if (one.result != FileCheck::Ok) {
     K7310_FUZZ_CHECK(one.block.empty());
   } else {
@@ -78,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const CheckedAllGroupsFile all = CheckAllGroupsFile(text);
   K7310_FUZZ_CHECK((all.result == FileCheck::Empty) == text.empty());
+  K7310_FUZZ_CHECK((all.result == FileCheck::Damaged) == (all.damage.kind != FileDamage::Kind::None));
   if (all.result != FileCheck::Ok) {
     K7310_FUZZ_CHECK(all.blocks.empty());
   } else {
@@ -85,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string together;
     for (std::size_t k = 0; k < all.blocks.size(); ++k) {
       CheckBlock(all.blocks[k], d, static_cast<int>(k) + 1);
+      K7310_FUZZ_CHECK(FitsItsChecksum(all.blocks[k]));
       together += all.blocks[k];
     }
     K7310_FUZZ_CHECK(together == Upper(joined));

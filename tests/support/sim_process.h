@@ -40,6 +40,7 @@ struct WireLine {
   long long t;
   std::string dir;  // "RX" (taken by the simulator), "TX" (sent by it), "NOISE", "HANGUP"
   std::string hex;
+  long long first = -1;  // an upload: when its header came (t: when its body completed it)
 };
 
 class Sim;
@@ -124,8 +125,11 @@ class Sim {
     if (!f.open(QIODevice::ReadOnly)) return out;
     while (!f.atEnd()) {
       const QStringList parts = QString::fromLatin1(f.readLine()).trimmed().split(QLatin1Char(' '));
-      if (parts.size() >= 2)
-        out.push_back({parts[0].toLongLong(), parts[1].toStdString(), parts.size() > 2 ? parts[2].toStdString() : ""});
+      if (parts.size() < 2) continue;
+      WireLine line{parts[0].toLongLong(), parts[1].toStdString(), parts.size() > 2 ? parts[2].toStdString() : "", -1};
+      for (const QString& p : parts.mid(3))
+        if (p.startsWith(QLatin1String("first="))) line.first = p.mid(6).toLongLong();
+      out.push_back(line);
     }
     return out;
   }

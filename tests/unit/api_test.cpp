@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -408,30 +410,36 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
   EXPECT_TRUE(backend.Timer(TimerId::sendTimer).Enabled());
 }
 
-// The upload of all groups holds its schedule from the start: a step that came late shortens the wait after it, so
-// that twenty steps do not add their lateness up; a step later than half a wait moves the rest of the schedule
-// instead of sending the next group early. The clock is the test's own: the lateness is what the test says.
-TEST_F(Api, AllGroupsUploadHoldsItsScheduleFromTheStart) {
+// The upload of all groups counts every wait from the frame before it: a step that comes late lengthens its own gap
+// and takes nothing from the next wait (the unit needs the whole 50 ms after a header and the whole second after a
+// body). The event loop is held up on purpose: once when the first body is due, once when the second header is.
+TEST_F(Api, AllGroupsUploadNeverShortensTheWaitAfterALateStep) {
   DeviceBackend& backend = Backend();
-  test::FakeLink& link = Link();
   ASSERT_TRUE(Settled(0, 0));
   const std::vector<std::string> blocks(kGroupCount, test::NeutralBlockText().substr(0, kBlockTextLength));
   AllGroupsUpload up(backend);
-  std::int64_t now = 5000;
-  up.Now = [&] { return now; };
-  const std::size_t from = link.written.size();
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> sentUs;
+  const auto holdUp = [](int ms) {
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < ms) {
+    }
+  };
+  QObject::connect(&backend, &DeviceBackend::Sent, &up, [&](const Bytes&) {
+    sentUs.push_back(clock.nsecsElapsed() / 1000);
+    // Header 1: the loop is busy when its body is due. Body 1: busy when the next header is due.
+    if (sentUs.size() == 1) QTimer::singleShot(20, Qt::PreciseTimer, &up, [&] { holdUp(70); });
+    if (sentUs.size() == 2) QTimer::singleShot(980, Qt::PreciseTimer, &up, [&] { holdUp(70); });
+  });
   ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
-  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs);
-  // Header 1 and its body 7 ms late: the step waits 1043 ms to header 2, due 2050 ms after the start.
-  now = 6007;
-  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 2; }, 20000));
-  EXPECT_EQ(Sent(from)[0], ToHexText(WriteStoredGroupHeader(kDevice, 1)));
-  EXPECT_EQ(up.Timer10.Interval(), 1043);
-  // Header 2 and its body half a minute late: the body keeps 25 ms of its wait, the step its full length after it.
-  now = 35000;
-  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() >= 4; }, 20000));
-  EXPECT_EQ(Sent(from)[2], ToHexText(WriteStoredGroupHeader(kDevice, 2)));
-  EXPECT_EQ(up.Timer10.Interval(), kUploadStepMs + kHeaderToBodyMs / 2);
+  ASSERT_TRUE(test::WaitUntil([&] { return sentUs.size() >= 4; }, 20000));
+  const std::vector<int> waits{kHeaderToBodyMs, kUploadStepMs, kHeaderToBodyMs};
+  for (std::size_t i = 0; i < waits.size(); ++i)
+    EXPECT_GE(sentUs[i + 1] - sentUs[i], 1000 * waits[i]) << "the wait after frame " << i;
+  // The late steps were late indeed: the body 1 at about 90 ms, header 2 about 50 ms into its wait.
+  EXPECT_GE(sentUs[1] - sentUs[0], 80000);
   EXPECT_TRUE(up.Running());
 }
 

@@ -22,6 +22,7 @@
 #include "link/device_backend.h"
 #include "link/usb_link.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/group_restore.h"
 #include "protocol/catalogue.h"
 #include "tests/support/backend_probe.h"
 #include "tests/support/fake_link.h"
@@ -257,6 +258,11 @@ TEST_F(PresetOps, EachBeginRefusesWithoutALinkBadInputAnotherActionAndReadsInBro
   nineteen.pop_back();
   std::vector<std::string> oneBad = twenty;
   oneBad[7] = nonHex;
+  // One digit changed (High's gain): the checksum no longer fits.
+  std::string changed = block;
+  changed[21] = changed[21] == '0' ? '1' : '0';
+  std::vector<std::string> oneChanged = twenty;
+  oneChanged[19] = changed;
 
   struct Start {
     const char* what;
@@ -314,6 +320,9 @@ TEST_F(PresetOps, EachBeginRefusesWithoutALinkBadInputAnotherActionAndReadsInBro
       {"upload of 666 characters", upload(block + "00")},
       {"upload with a pair that is no hex number", upload(nonHex)},
       {"upload of nothing", upload("")},
+      {"upload of a block whose checksum does not fit", upload(changed)},
+      {"upload of 20 groups, the last one's checksum not fitting", uploadAll(oneChanged)},
+      {"initial data from a block whose checksum does not fit", fromFile(changed)},
       {"upload of 19 groups", uploadAll(nineteen)},
       {"upload of 20 groups, one damaged", uploadAll(oneBad)},
       {"source ID 0", fromDevice(0)},
@@ -681,6 +690,127 @@ TEST_F(PresetOps, AChangeOnItsWayWhenAnActionStartsWaitsForTheActionsEnd) {
   EXPECT_EQ(c.backend.Model().OutGainIndex[0], 130);
 }
 
+// A failed initial data load (the link refused a header) ends at once, shows nothing, and gives the scan back like
+// every ending: an edit made afterwards reaches the units. Before, the scan stayed off and edits were queued for ever.
+TEST_F(PresetOps, AFailedInitialDataLoadGivesTheScanBackAndAnEditReachesTheWire) {
+  Bench& b = Link(kBroadcastIndex);
+  EXPECT_EQ(b.Now(), kQuiet);
+  InitialDataLoad load(b.backend);
+  Watch watch(load);
+  int statusQueries = 0;
+  QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
+    if (ToHexText(f) == w::StatusQuery(kBroadcastIndex) && ++statusQueries == 2) b.link.failWrites = true;
+  });
+  const int gainBefore = b.backend.Model().OutGainIndex[0];
+  ASSERT_EQ(load.BeginFromFile(ActiveBlock(kDevice, NeutralPayload(90))), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(load.Result(), Outcome::Failed);
+  EXPECT_EQ(b.backend.Model().OutGainIndex[0], gainBefore);  // the block was not shown
+  EXPECT_EQ(b.Now(), kScanOnly);
+
+  b.link.failWrites = false;
+  const std::size_t mark = b.rec.Mark();
+  ASSERT_EQ(b.backend.SetOutGain(kHigh, 130), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitSent(1, mark));
+  EXPECT_EQ(b.rec.Since(mark)[0], w::ChannelWrite(b.backend.Model(), kBroadcastIndex, kHigh));
+}
+
+// A one-group upload whose body the link refuses ends as a failure without its 8 s hold: the window does not show
+// the block as if the unit held it.
+TEST_F(PresetOps, AOneGroupUploadWhoseBodyIsRefusedEndsWithoutItsHoldAndShowsNothing) {
+  Bench& b = Link();
+  ActiveGroupUpload upload(b.backend);
+  Watch watch(upload);
+  QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
+    if (f.size() == 10) b.link.failWrites = true;
+  });
+  ASSERT_EQ(upload.Begin(ActiveBlock(kDevice, NeutralPayload(90))), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(upload.Result(), Outcome::Failed);
+  EXPECT_EQ(b.backend.Model().OutGainIndex[0], 200);
+  b.link.failWrites = false;
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
+// --- Restore -----------------------------------------------------------------------------------------------------
+
+// The unit of a restore: it answers the active group query with `active` and acknowledges each store, a moment
+// later each.
+void AnswerRestore(Bench& b, const w::Raw& active) {
+  QObject::connect(&b.backend, &DeviceBackend::Sent, &b.link, [&b, active](const Bytes& f) {
+    std::string reply;
+    if (ToHexText(f) == w::ActiveGroupQuery(kDevice)) reply = ActiveBlock(kDevice, active);
+    if (f.size() == 32 && f[6] == 0x27) reply = StoreAck(kDevice);
+    if (!reply.empty()) QTimer::singleShot(5, &b.link, [&b, reply] { b.link.Feed(reply); });
+  });
+}
+
+// A name can only be set by the store frame, which stores the active set: each group goes into the active set, is
+// stored with its name a second later, and the acknowledge ends it; at the end the active set is put back as the
+// unit held it at the start, and the window's list carries the names.
+TEST_F(PresetOpsUploads, ARestoreStoresEachGroupWithItsNameAndPutsTheActiveSetBack) {
+  Bench& b = Link();
+  const w::Raw original = NeutralPayload(77);
+  AnswerRestore(b, original);
+  GroupsRestore restore(b.backend);
+  Watch watch(restore);
+  const w::Raw second(320, 2), seventh(320, 7);
+  std::vector<GroupsRestore::Group> groups{{2, StoredBlock(kDevice, 2, second), "  Bass "},
+                                           {7, StoredBlock(3, 12, seventh), "Hall"}};
+  const std::size_t mark = b.rec.Mark();
+  const qint64 begun = b.rec.Now();
+  ASSERT_EQ(restore.Begin(groups), VerbResult::Queued);
+  EXPECT_EQ(b.Now(), kQuiet);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(restore.Result(), Outcome::Done) << restore.Reason().toStdString();
+  EXPECT_EQ(restore.Written(), (std::vector<int>{2, 7}));
+  EXPECT_EQ(PayloadOf(restore.OriginalActive()), original);
+
+  const Upload two = UploadOf(kDevice, 0, second), seven = UploadOf(kDevice, 0, seventh),
+               back = UploadOf(kDevice, 0, original);
+  EXPECT_EQ(b.rec.Since(mark),
+            (std::vector<std::string>{w::ActiveGroupQuery(kDevice), two.header, two.body,
+                                      ToHexText(StoreGroup(kDevice, 2, "Bass")), seven.header, seven.body,
+                                      ToHexText(StoreGroup(kDevice, 7, "Hall")), back.header, back.body}));
+  ExpectPaces(b.rec.sent, mark, begun,
+              {kRestoreSettleMs, kRestoreSettleMs, kActiveHeaderToBodyMs, kUploadStepMs, kRestoreSettleMs,
+               kActiveHeaderToBodyMs, kUploadStepMs, kRestoreSettleMs, kActiveHeaderToBodyMs});
+  EXPECT_GE(b.rec.Now() - b.rec.sent.back().ms, kUploadStepMs - kSlackMs);
+  const GroupNames& names = b.backend.Session().GroupName;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[1].data())), "Bass");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[6].data())), "Hall");
+  EXPECT_EQ(b.backend.Model().OutGainIndex[0], 77);
+  EXPECT_EQ(watch.progress, (std::vector<int>{0, 45, 90, 100}));
+  EXPECT_FALSE(b.Flags().AwaitDumpOne);
+  EXPECT_FALSE(b.Flags().AwaitSaveAck);
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
+// Cancelled (Ctrl-C), a restore ends after the group under way and still puts the active set back; it tells which
+// groups it wrote.
+TEST_F(PresetOpsUploads, ACancelledRestoreEndsAfterTheGroupUnderWayAndStillPutsTheActiveSetBack) {
+  Bench& b = Link();
+  AnswerRestore(b, NeutralPayload());
+  GroupsRestore restore(b.backend);
+  Watch watch(restore);
+  std::vector<GroupsRestore::Group> groups;
+  for (int n = 1; n <= 3; ++n) groups.push_back({n, StoredBlock(kDevice, n, w::Raw(320, n)), "G"});
+  const w::Raw last = NeutralPayload(55);
+  // Cancelled while the first group's store is on its way.
+  QObject::connect(&b.backend, &DeviceBackend::Sent, &restore, [&](const Bytes& f) {
+    if (f.size() == 32) restore.Cancel();
+  });
+  const std::size_t mark = b.rec.Mark();
+  ASSERT_EQ(restore.Begin(groups, ActiveBlock(kDevice, last)), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(restore.Result(), Outcome::Cancelled);
+  EXPECT_EQ(restore.Written(), std::vector<int>{1});
+  const Upload one = UploadOf(kDevice, 0, w::Raw(320, 1)), back = UploadOf(kDevice, 0, last);
+  EXPECT_EQ(b.rec.Since(mark), (std::vector<std::string>{one.header, one.body, ToHexText(StoreGroup(kDevice, 1, "G")),
+                                                         back.header, back.body}));
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
 // --- Over USB ---------------------------------------------------------------------------------------------------
 
 // A reply as the unit sends it on USB: a header report that starts with the frame, then the bytes from frame byte
@@ -796,7 +926,7 @@ TEST_F(PresetOpsLongWaits, ASourceSilentFor1500MsTimesOutAndItsLateBlockIsNotCop
   EXPECT_GE(b.rec.Now() - begun, kSourceTimeoutMs - kSlackMs);
   EXPECT_EQ(load.Result(), Outcome::TimedOut);
   EXPECT_FALSE(b.Flags().AwaitKeep);
-  EXPECT_EQ(b.Now(), kQuiet);  // as before: nothing ran in broadcast mode
+  EXPECT_EQ(b.Now(), kScanOnly);  // the scan, after any ending: an edit made now reaches the units
 
   const std::string late = ActiveBlock(2, NeutralPayload(150));
   const std::size_t mark = b.rec.Mark();
@@ -951,11 +1081,43 @@ TEST_F(PresetOpsUploads, TwentyGroupsGoToStoredGroups1To20ASecondApartAndTheName
   EXPECT_EQ(frames[0], "A5A5A500A10129000140");
   EXPECT_EQ(frames[5], std::string(640, '0') + "CAAA");  // stored group 3 of index 0, all zeros
   EXPECT_EQ(b.rec.Since(mark), frames);
-  ExpectSchedule(b.rec.sent, mark, begun, pauses);
+  // Every wait counts from the frame before it.
+  ExpectPaces(b.rec.sent, mark, begun, pauses);
   std::vector<int> progress{0};
   for (int n = 1; n <= kGroupCount; ++n) progress.push_back(5 * n);
   EXPECT_EQ(watch.progress, progress);
   EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
+// A body the link refuses stops the upload there: the groups after it are not sent, the ending is a failure that
+// names the group, and the poll and the scan run again.
+TEST_F(PresetOpsUploads, AnUploadStopsAtTheGroupWhoseBodyTheLinkRefuses) {
+  Bench& b = Link();
+  AllGroupsUpload upload(b.backend);
+  Watch watch(upload);
+  const std::vector<std::string> blocks = TwentyBlocks(kDevice, [](int n) { return w::Raw(320, n); });
+  // The link refuses from the third body on.
+  QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
+    if (f.size() == 10 && f[5] == 3) b.link.failWrites = true;
+  });
+  const std::size_t mark = b.rec.Mark();
+  ASSERT_EQ(upload.Begin(blocks), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_FALSE(watch.completed);
+  EXPECT_EQ(upload.Result(), Outcome::Failed);
+  EXPECT_EQ(upload.StoppedAt(), 3);
+  EXPECT_EQ(upload.Reason().toStdString(), "group 3 could not be sent");
+  EXPECT_EQ(watch.progress, (std::vector<int>{0, 5, 10}));
+  EXPECT_FALSE(upload.Timer10.Enabled());
+  EXPECT_EQ(b.Now(), kPollAndScan);
+  // Headers and bodies 1 and 2, header 3; nothing after, not even after the step's second.
+  b.link.failWrites = false;
+  test::Pump(kUploadStepMs + 200);
+  const std::vector<std::string> sent = b.rec.Since(mark);
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ(sent[4], UploadOf(kDevice, 3, w::Raw(320, 3)).header);
+  for (std::size_t i = 5; i < sent.size(); ++i)
+    EXPECT_NE(sent[i].size(), 20u) << "a header after the stop: " << sent[i];
 }
 
 }  // namespace

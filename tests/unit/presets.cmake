@@ -1,7 +1,7 @@
-# The group files of the presets: lines, checks and text (standard C++ only).
+# The group files of the presets: lines, checks and text, against the simulated unit's replies (standard C++ only).
 k7310_test(test_presets LABEL unit TIMEOUT 60
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
-  LIBS k7310_presets)
+  LIBS k7310_presets k7310_sim_model)
 
 # The preset operations against a test link (Qt Core only). They wait on real timers, up to 22 s a case: the suites
 # with long waits run as tests of their own, so that they run in parallel with the rest.

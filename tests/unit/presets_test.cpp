@@ -9,6 +9,7 @@
 #include "presets/group_file.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
+#include "sim/processor.h"
 #include "tests/unit/protocol_fixtures.h"
 
 namespace k7310 {
@@ -28,8 +29,20 @@ std::string Block(int n, int seed = 0) {
     t += d[b >> 4];
     t += d[b & 15];
   }
-  t += "5DAA";
+  // The frame checksum, as the unit sends it.
+  Bytes bytes;
+  EXPECT_TRUE(ParseHexText(t, bytes));
+  const int sum = FrameChecksum(bytes, bytes.size() - 1);
+  t += d[sum >> 4];
+  t += d[sum & 15];
+  t += "AA";
   return t;
+}
+
+// Block character i (0-based) replaced by another hexadecimal digit.
+std::string Changed(std::string block, std::size_t i) {
+  block[i] = block[i] == '7' ? '8' : '7';
+  return block;
 }
 
 std::string Lower(std::string s) {
@@ -133,6 +146,80 @@ TEST(GroupFileCheck, AllGroupsFileIsExactly20LinesOf664HexDigits) {
     EXPECT_EQ(checked.result, c.result);
     EXPECT_EQ(checked.blocks, c.result == FileCheck::Ok ? blocks : std::vector<std::string>());
   }
+}
+
+// Every line is a unit's reply as it came: a changed digit breaks its checksum, and the file is damaged. The damage
+// names the line (of the file: a one-group file split in two has its checksum in line 2) and why.
+TEST(GroupFileCheck, ABlockWhoseChecksumDoesNotFitIsDamagedAndTheDamageSaysWhereAndWhy) {
+  using K = FileDamage::Kind;
+  const std::string block = Block(0, 0x37);
+  const int sum = CarriedChecksum(block);
+  // High band 1's frequency index is block byte 34: characters 68, 69.
+  const std::string band1 = Changed(block, 69);
+  std::string all;
+  for (int n = 1; n <= kAllGroupsFileLines; ++n) all += (n == 7 ? Changed(Block(n, n), 301) : Block(n, n)) + "\r\n";
+  std::string noHex = block;
+  noHex[400] = 'G';
+  const struct {
+    const char* what;
+    std::string text;
+    bool allGroups;
+    FileDamage damage;
+  } cases[] = {
+      {"band 1's frequency digit changed", band1 + "\r\n", false,
+       {K::Checksum, 1, 0, 0, sum, BlockChecksum(band1)}},
+      {"the checksum digit changed", Changed(block, 661) + "\r\n", false,
+       {K::Checksum, 1, 0, 0, CarriedChecksum(Changed(block, 661)), sum}},
+      {"a header digit changed, split 332 + 332", Changed(block, 7).substr(0, 332) + "\r\n" + block.substr(332), false,
+       {K::Checksum, 2, 0, 0, sum, BlockChecksum(Changed(block, 7))}},
+      {"no hex digit in the second half", noHex.substr(0, 332) + "\r\n" + noHex.substr(332), false,
+       {K::NotHex, 2, 0, 69}},
+      {"663 characters", block.substr(1) + "\r\n", false, {K::Length, 0, 663}},
+      {"line 7 of 20 changed", all, true, {K::Checksum, 7, 0, 0, CarriedChecksum(Block(7, 7)),
+                                           BlockChecksum(Changed(Block(7, 7), 301))}},
+      {"21 lines", all + Block(21) + "\r\n", true, {K::LineCount, 0, 21}},
+      {"line 6 of 662", AllGroupsText().erase(5 * 666 + 10, 2), true, {K::Length, 6, 662}},
+      {"line 20, character 41", AllGroupsText().replace(19 * 666 + 40, 1, "x"), true, {K::NotHex, 20, 0, 41}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.allGroups) {
+      const CheckedAllGroupsFile checked = CheckAllGroupsFile(c.text);
+      EXPECT_EQ(checked.result, FileCheck::Damaged);
+      EXPECT_TRUE(checked.blocks.empty());
+      EXPECT_EQ(checked.damage, c.damage);
+    } else {
+      const CheckedGroupFile checked = CheckGroupFile(c.text);
+      EXPECT_EQ(checked.result, FileCheck::Damaged);
+      EXPECT_TRUE(checked.block.empty());
+      EXPECT_EQ(checked.damage, c.damage);
+    }
+  }
+  // The checksum fits a block as the frame checksum does (its bytes 3..329), in either case.
+  Bytes bytes;
+  ASSERT_TRUE(ParseHexText(band1, bytes));
+  EXPECT_EQ(BlockChecksum(band1), FrameChecksum(bytes, 329));
+  EXPECT_TRUE(IsWholeBlock(Lower(block)));
+  EXPECT_FALSE(IsWholeBlock(band1));
+  EXPECT_EQ(DescribeDamage({K::Checksum, 7, 0, 0, 0x5D, 0x3A}), "line 7: checksum 5D, its bytes give 3A");
+  EXPECT_EQ(DescribeDamage({K::Length, 0, 13280}), "its lines hold 13280 characters, a group has 664");
+  EXPECT_EQ(DescribeDamage({K::LineCount, 0, 21}), "21 lines, an all-groups file has 20");
+  EXPECT_EQ(DescribeDamage({K::NotHex, 20, 0, 41}), "line 20, character 41 is no hexadecimal digit");
+}
+
+// What a unit sends passes: the simulated processor's replies, saved as the program saves them, load again.
+TEST(GroupFileCheck, TheUnitsRepliesSavedAsTheProgramSavesThemPass) {
+  sim::Unit unit(5);
+  const auto reply = [&](const Bytes& request) { return ToHexText(unit.Take(request, 0).value()); };
+  const std::string active = reply(QueryCurrentBlock(4));
+  std::vector<std::string> stored;
+  for (int n = 1; n <= kAllGroupsFileLines; ++n) stored.push_back(reply(ReadStoredGroup(4, n)));
+  const CheckedGroupFile one = CheckGroupFile(GroupFileText(std::vector<std::string>{active}));
+  EXPECT_EQ(one.result, FileCheck::Ok);
+  EXPECT_EQ(one.block, active);
+  const CheckedAllGroupsFile all = CheckAllGroupsFile(GroupFileText(stored));
+  EXPECT_EQ(all.result, FileCheck::Ok);
+  EXPECT_EQ(all.blocks, stored);
 }
 
 TEST(GroupFileText, UpperCaseLinesEachEndedByCrLf) {
