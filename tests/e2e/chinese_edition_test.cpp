@@ -19,6 +19,7 @@
 #include <QTranslator>
 
 #include "app/qt_translations.h"
+#include "presets/group_file.h"
 #include "presets/ui/groups_box.h"
 
 namespace k7310::test {
@@ -333,6 +334,11 @@ TEST(ChineseEdition, TheFileLoadsRestThePollBeforeTheirDialog) {
   const std::string block = c.sim.ActiveBlock(1);
   std::string changed = block;
   changed.replace(20, 2, "64");  // High gain
+  // With the checksum its bytes now give, as the unit would have sent it.
+  const char digits[] = "0123456789ABCDEF";
+  const std::uint8_t sum = BlockChecksum(changed);
+  changed[660] = digits[sum >> 4];
+  changed[661] = digits[sum & 0xF];
   const QString good = dir.filePath(QStringLiteral("good"));
   {
     QFile file(good);
