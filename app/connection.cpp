@@ -122,6 +122,8 @@ void ConnectionController::Connect() {
   }
   if (r == VerbResult::NoLink) {
     RefreshComMenu();
+    // The message box keeps its one text; the status bar names the port and why it did not open.
+    if (!backend_.OpenFailure().isEmpty()) f.StatusBar1->showMessage(backend_.OpenFailure());
     dialogs_.Message(Ui(T.NoPort));
     return;
   }

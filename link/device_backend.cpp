@@ -115,6 +115,11 @@ bool DeviceBackend::OpenSerialPort() {
   const QString path = ports_.PathOf(ports_.PortNumber);
   session_.LinkOpen = serial_ && !path.isEmpty() && serial_->Open(path);
   serialOpen_ = session_.LinkOpen;
+  openFailure_.clear();
+  if (serial_ && !path.isEmpty() && !session_.LinkOpen) {
+    const QString why = serial_->OpenError();
+    openFailure_ = QStringLiteral("%1: %2").arg(path, why.isEmpty() ? QStringLiteral("cannot be opened") : why);
+  }
   UpdateUsbHold();
   return session_.LinkOpen;
 }

@@ -54,6 +54,8 @@ class DeviceBackend : public QObject, private SessionDriver {
   // (it lists devices but takes none).
   void SetSerialLink(Link* link);
   Link* SerialLinkInUse() const { return serial_; }
+  // The port the last connect could not open, and why ("/dev/ttyUSB0: port busy: ..."); empty when it opened.
+  const QString& OpenFailure() const { return openFailure_; }
   void SetUsbLink(UsbLink* link);
   UsbLink* UsbLinkInUse() const { return usb_; }
   // The USB link has the processor taken.
@@ -231,6 +233,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   TimerSet timers_;
   PortList ports_;
   Link* serial_ = nullptr;
+  QString openFailure_;
   UsbLink* usb_ = nullptr;
   bool serialOpen_ = false;
   ConnectionState state_ = ConnectionState::Disconnected;

@@ -30,6 +30,9 @@ class Link : public QObject {
   virtual bool Open(const QString& port) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // Why the last Open failed, in words ("no such port", "port busy: ..."); empty when it opened, or when the link
+  // cannot tell.
+  virtual QString OpenError() const { return {}; }
   // Writes a whole frame. False when the link could not take it (closed, or the write failed).
   virtual bool Write(const Bytes& frame) = 0;
   // Forgets a reply that is only partly assembled (links that deliver whole replies).

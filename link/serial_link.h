@@ -37,7 +37,7 @@ class SerialLink : public Link {
   bool Open(const QString& path) override;
   // Why the last Open failed, in a few words ("no such port", "port busy: another program has it open", "no
   // permission to open it", or the system's words); empty after an Open that succeeded.
-  const QString& OpenError() const { return openError_; }
+  QString OpenError() const override { return openError_; }
   void Close() override;
   bool IsOpen() const override { return port_.isOpen(); }
   // Writes the whole frame. On a write error the port is closed (the watchdogs notice the silence) and the write

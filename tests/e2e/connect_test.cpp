@@ -6,6 +6,9 @@
 #include "app/connection.h"
 #include "protocol/scheduler.h"
 
+#include <QStatusBar>
+#include <QTemporaryDir>
+
 namespace k7310::test {
 namespace {
 
@@ -183,6 +186,22 @@ TEST_F(Connect, HangUpGivesNoPortAndACleanDisconnect) {
   EXPECT_TRUE(rig->NoWatchdogArmed());
   EXPECT_FALSE(rig->warning.isVisible());
   EXPECT_EQ(rig->dialogs.Shown().size(), 1u);
+}
+
+// A port that cannot be opened: the message box says "No port." as ever, and the status bar names the port and why.
+TEST(ConnectRefused, APortThatCannotBeOpenedIsNamedWithItsReason) {
+  App();
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("k7310"));
+  Rig rig({}, false);
+  rig.app.backend.SetPortSource([&] { return QStringList{missing}; });
+  rig.app.Start();
+  rig.SkipStartupSweep();
+  rig.dialogs.ExpectMessage(QStringLiteral("No port."));
+  rig.ClickConnect();
+  EXPECT_FALSE(rig.dialogs.Pending());
+  EXPECT_FALSE(rig.app.backend.Session().LinkOpen);
+  EXPECT_EQ(rig.form.StatusBar1->currentMessage(), missing + QStringLiteral(": no such port"));
 }
 
 TEST_F(Connect, BroadcastAsksItsQuestionAndNoDisconnects) {
