@@ -67,15 +67,15 @@ void GroupRecall::CleanUp() { Session().flags.AwaitRecall = false; }
 VerbResult GroupStore::Begin(int item, const std::string& nameBytes) {
   if (!Backend().LinkOpen()) return VerbResult::NoLink;
   if (item < 0 || item >= kGroupItems) return VerbResult::Refused;
-  const std::string name = TrimGroupName(nameBytes);
   // A name is never cut (a cut could fall inside a character): one the field cannot take is refused. Only the name
   // the unit holds for the group may fill all 20 bytes; any other keeps a closing zero byte.
+  const std::optional<std::string> name = NameAsStored(nameBytes);
   const GroupNameBytes& held = Session().GroupName[static_cast<std::size_t>(item)];
-  if (name.size() > kNameBytes ||
-      (name.size() > static_cast<std::size_t>(kTypedGroupNameBytes) && name != std::string(held.begin(), held.end())))
+  if (!name ||
+      (name->size() > static_cast<std::size_t>(kTypedGroupNameBytes) && *name != std::string(held.begin(), held.end())))
     return VerbResult::Refused;
   item_ = item;
-  name_ = name;
+  name_ = *name;
   acknowledged_ = false;
   return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
 }
