@@ -25,6 +25,7 @@
 #include <span>
 #include <unistd.h>
 
+#include "ctl/api_token.h"
 #include "ctl/arguments.h"
 #include "ctl/output.h"
 #include "ctl/http_api.h"
@@ -125,6 +126,7 @@ struct Options {
   int timeoutMs = kDefaultTimeoutMs;
   bool verify = true;
   QString listen;  // serve: the address to listen on
+  QStringList allowHosts;  // serve: more names a request's Host may give
   std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
   QStringList args;
 };
@@ -951,23 +953,42 @@ int Restore(Tool& t) {
   return result;
 }
 
-// The HTTP API over this connection, until interrupted or the link ends.
+// The HTTP API over this connection, until interrupted or the link ends. The port is taken first, so that one
+// already taken fails at once, before anything is sent to the unit.
 int Serve(Tool& t) {
   UnitReadings readings(t.Backend());
-  if (const int e = t.Connect(t.Opt().id)) return e;
   const auto where = ParseListenAddress(t.Opt().listen);
+  if (!where) return kExitUsage;
   HttpApi api(t.Backend(), readings);
   api.SetCodePage(t.Opt().codePage);
-  if (!where || !api.Listen(where->first, where->second)) {
+  api.AllowHosts(t.Opt().allowHosts);
+  const bool beyond = !where->first.isLoopback();
+  if (beyond) {
+    const ApiToken token = LoadOrMakeToken(DefaultTokenPath());
+    if (!token.error.isEmpty()) {
+      t.Out().Message(QStringLiteral("cannot listen on %1: the token: %2").arg(t.Opt().listen, token.error));
+      return kExitFailed;
+    }
+    api.SetToken(token.token);
+  }
+  QObject::connect(&api, &HttpApi::Log, &api, [&t](const QString& line) { t.Out().Message(line); });
+  if (!api.Listen(where->first, where->second)) {
     t.Out().Message(QStringLiteral("cannot listen on %1: %2").arg(t.Opt().listen, api.ErrorText()));
     return kExitFailed;
   }
-  t.Out().Message(QStringLiteral("serving unit %1 on http://%2:%3/api/v1/units")
-                      .arg(t.Opt().id)
-                      .arg(where->first.protocol() == QAbstractSocket::IPv6Protocol
-                               ? QStringLiteral("[%1]").arg(where->first.toString())
-                               : where->first.toString())
-                      .arg(api.Port()));
+  const QString address = where->first.protocol() == QAbstractSocket::IPv6Protocol
+                              ? QStringLiteral("[%1]").arg(where->first.toString())
+                              : where->first.toString();
+  if (beyond)
+    t.Out().Message(QStringLiteral(
+                        "warning: the API listens beyond this machine (%1:%2): anyone who can reach it and has the token "
+                        "can drive the unit. Every request needs the header \"Authorization: Bearer TOKEN\"; "
+                        "k7310ctl serve --show-token prints the token (%3).")
+                        .arg(address)
+                        .arg(api.Port())
+                        .arg(DefaultTokenPath()));
+  if (const int e = t.Connect(t.Opt().id)) return e;
+  t.Out().Message(QStringLiteral("serving unit %1 on http://%2:%3/api/v1/units").arg(t.Opt().id).arg(address).arg(api.Port()));
   t.WaitFor([&] { return t.LinkEndedSeen(); }, std::numeric_limits<int>::max());
   if (t.Interrupted()) return kExitDone;
   t.Out().Message(QStringLiteral("unit %1: the link ended").arg(t.Opt().id));
@@ -1021,6 +1042,12 @@ int RunCommandLine(const QStringList& args) {
   const QCommandLineOption listen(QStringLiteral("listen"),
                                   QStringLiteral("serve: the address and port to listen on (default 127.0.0.1:7310)."),
                                   QStringLiteral("ADDRESS"));
+  const QCommandLineOption allowHost(QStringLiteral("allow-host"),
+                                     QStringLiteral("serve: a host name requests may address the API by, beside the "
+                                                    "addresses it listens on (repeatable)."),
+                                     QStringLiteral("NAME"));
+  const QCommandLineOption showToken(QStringLiteral("show-token"),
+                                     QStringLiteral("serve: print the API's token (made if there is none) and exit."));
   const QCommandLineOption codePage(
       QStringLiteral("code-page"),
       QStringLiteral("The code page of the group names on the unit: windows-1252 (default, the English edition's), "
@@ -1040,7 +1067,11 @@ int RunCommandLine(const QStringList& args) {
   if (command->id || restore) p.addOption(id);
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
-  if (args[0] == QLatin1String("serve")) p.addOption(listen);
+  if (args[0] == QLatin1String("serve")) {
+    p.addOption(listen);
+    p.addOption(allowHost);
+    p.addOption(showToken);
+  }
   p.addPositionalArgument(QString::fromLatin1(command->name), QStringLiteral("The command."));
   for (const QString& a : QString::fromLatin1(command->args).split(QLatin1Char(' '), Qt::SkipEmptyParts))
     p.addPositionalArgument(a, QString(), a);
@@ -1068,6 +1099,15 @@ int RunCommandLine(const QStringList& args) {
     plain.Message(QStringLiteral("%1 (k7310ctl %2 --help)").arg(why, args[0]));
     return kExitUsage;
   };
+  if (args[0] == QLatin1String("serve") && p.isSet(showToken)) {
+    const ApiToken token = LoadOrMakeToken(DefaultTokenPath());
+    if (!token.error.isEmpty()) {
+      plain.Message(token.error);
+      return kExitFailed;
+    }
+    std::printf("%s\n", token.token.constData());
+    return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+  }
   Options o;
   QStringList rest = p.positionalArguments();
   rest.removeFirst();
@@ -1106,6 +1146,7 @@ int RunCommandLine(const QStringList& args) {
   if (args[0] == QLatin1String("serve")) {
     o.listen = p.isSet(listen) ? p.value(listen) : QStringLiteral("127.0.0.1");
     if (!ParseListenAddress(o.listen)) return usage(QStringLiteral("--listen takes ADDRESS[:PORT], :PORT or PORT"));
+    o.allowHosts = p.values(allowHost);
   }
 
   const Output out(*format);

@@ -1,10 +1,10 @@
 #include "ctl/http_api.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QDateTime>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpSocket>
@@ -23,8 +23,19 @@
 namespace k7310 {
 namespace {
 
-using Method = QHttpServerRequest::Method;
-using Status = QHttpServerResponder::StatusCode;
+enum class Method { Get, Put, Post, Other };
+enum class Status {
+  Ok = 200,
+  Accepted = 202,
+  BadRequest = 400,
+  Unauthorized = 401,
+  Forbidden = 403,
+  NotFound = 404,
+  MethodNotAllowed = 405,
+  Conflict = 409,
+  PayloadTooLarge = 413,
+  InternalServerError = 500,
+};
 
 struct Answer {
   Status status = Status::Ok;
@@ -37,17 +48,16 @@ Answer Error(Status status, const QString& text, QJsonObject more = {}) {
   return {status, more, {}};
 }
 
-bool IsLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress a(host);
-  return !a.isNull() && a.isLoopback();
+// A number of the path as a user writes it: decimal digits, no sign, no leading zero, at most three digits.
+std::optional<int> PathNumber(const QString& text) {
+  if (text.isEmpty() || text.size() > 3 || text[0] == QLatin1Char('0')) return std::nullopt;
+  for (const QChar ch : text)
+    if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return std::nullopt;
+  return text.toInt();
 }
 
-QByteArray Header(const QHttpServerRequest& request, const char* name) {
-  for (const auto& [key, value] : request.headers())
-    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-  return {};
-}
+// Out of range by more than a rounding's worth.
+bool Outside(double value, double low, double high) { return value < low - 1e-6 || value > high + 1e-6; }
 
 // A flag of the query: "?toggle", "?on=1", "?on=0" (also true/false).
 std::optional<bool> QueryFlag(const QUrlQuery& query, const QString& key) {
@@ -79,6 +89,12 @@ Answer FromVerb(VerbResult result, QJsonObject state) {
 template <typename State>
 Answer Then(VerbResult result, State state) {
   return FromVerb(result, state());
+}
+
+// A value route's state with whether the value asked for was brought into range.
+QJsonObject Clamped(QJsonObject state, bool clamped) {
+  state["clamped"] = clamped;
+  return state;
 }
 
 QByteArray EventBytes(const char* event, const QJsonObject& data) {
@@ -114,92 +130,61 @@ std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString
   return std::make_pair(address, static_cast<quint16>(port));
 }
 
-// A client of the change stream: its socket and the responder that wrote its headers.
+// A client of the change stream: its socket (the connections own it).
 struct HttpApi::Stream {
   QPointer<QTcpSocket> socket;
-  std::unique_ptr<QHttpServerResponder> responder;
 };
 
-// Qt's server parses each request; this routes it. Every request is answered before the call returns, except the
-// change stream, whose responder the API keeps.
-class HttpApi::Server : public QAbstractHttpServer {
+// The routes of one request: what it asks, in the order 404, 405, 409, 400.
+class HttpApi::Routes {
  public:
-  explicit Server(HttpApi& api) : api_(api) {}
-
- protected:
-  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-  void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+  Routes(HttpApi& api, const HttpRequest& request, QString path, QUrlQuery query)
+      : api_(api), request_(request), path_(std::move(path)), query_(std::move(query)) {
+    const QString m = QString::fromStdString(request.method);
+    method_ = m == QLatin1String("GET")    ? Method::Get
+              : m == QLatin1String("PUT")  ? Method::Put
+              : m == QLatin1String("POST") ? Method::Post
+                                           : Method::Other;
+  }
+  Answer Route(bool& stream);
 
  private:
-  Answer Route(const QHttpServerRequest& request, bool& stream);
-  Answer Unit(const QStringList& path, Method method, const QHttpServerRequest& request);
-  Answer Action(const QStringList& rest, Method method, const QHttpServerRequest& request);
+  Answer Unit(const QStringList& path);
+  Answer Action(const QStringList& rest);
+  QByteArray Body() const { return QByteArray::fromStdString(request_.body); }
 
   HttpApi& api_;
+  const HttpRequest& request_;
+  QString path_;
+  QUrlQuery query_;
+  Method method_ = Method::Other;
 };
 
-bool HttpApi::Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-  bool stream = false;
-  const Answer answer = Route(request, stream);
-  QHttpServerResponder responder = makeResponder(request, socket);
-  if (stream) {
-    auto s = std::make_unique<Stream>();
-    s->socket = socket;
-    s->responder = std::make_unique<QHttpServerResponder>(std::move(responder));
-    s->responder->writeStatusLine(Status::Ok);
-    s->responder->writeHeader("Content-Type", "text/event-stream");
-    s->responder->writeHeader("Cache-Control", "no-cache");
-    api_.AddStream(std::move(s));
-    return true;
-  }
-  const QJsonDocument body(answer.body);
-  if (answer.allow.isEmpty())
-    responder.write(body, {{"Cache-Control", "no-store"}}, answer.status);
-  else
-    responder.write(body, {{"Allow", answer.allow}, {"Cache-Control", "no-store"}}, answer.status);
-  return true;
-}
-
-Answer HttpApi::Server::Route(const QHttpServerRequest& request, bool& stream) {
-  // A browser page on another site could reach a local port by a simple POST; only local pages and clients that send
-  // no Origin (control surfaces, home automation, curl) are served. On a loopback address the Host must be local too,
-  // so that a name rebound to 127.0.0.1 gets nothing.
-  const QByteArray origin = Header(request, "Origin");
-  if (!origin.isEmpty() && origin != "null" && !IsLoopbackHost(QUrl(QString::fromLatin1(origin)).host()))
-    return Error(Status::Forbidden, QStringLiteral("requests from web pages of other sites are refused"));
-  if (api_.address_.isLoopback()) {
-    const QUrl host(QStringLiteral("http://") + QString::fromLatin1(Header(request, "Host")));
-    if (!IsLoopbackHost(host.host()))
-      return Error(Status::Forbidden, QStringLiteral("the API answers only requests to a local address"));
-  }
-  if (request.body().size() > kBodyLimit) return Error(Status::PayloadTooLarge, QStringLiteral("the body is too long"));
-
-  const QStringList path = request.url().path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  const Method method = request.method();
-  const auto notFound = [&] {
-    return Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(request.url().path()));
-  };
+Answer HttpApi::Routes::Route(bool& stream) {
+  const QStringList path = path_.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const auto notFound = [&] { return Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(path_)); };
   if (path.size() < 3 || path[0] != QLatin1String("api") || path[1] != QLatin1String("v1")) return notFound();
   if (path.size() == 3 && path[2] == QLatin1String("events")) {
-    if (method != Method::Get) return {Status::MethodNotAllowed, {{"error", "the stream takes GET"}}, "GET"};
+    if (method_ != Method::Get) return {Status::MethodNotAllowed, {{"error", "the stream takes GET"}}, "GET"};
     stream = true;
     return {};
   }
   if (path[2] != QLatin1String("units")) return notFound();
   if (path.size() == 3) {
-    if (method != Method::Get) return {Status::MethodNotAllowed, {{"error", "the list takes GET"}}, "GET"};
+    if (method_ != Method::Get) return {Status::MethodNotAllowed, {{"error", "the list takes GET"}}, "GET"};
     QJsonArray units;
     const ConnectionState state = api_.backend_.State();
     if (state != ConnectionState::Disconnected) units.append(UnitSnapshot(api_.backend_, api_.readings_, api_.codePage_));
     return {Status::Ok, {{"units", units}}, {}};
   }
-  return Unit(path.mid(3), method, request);
+  return Unit(path.mid(3));
 }
 
-Answer HttpApi::Server::Unit(const QStringList& path, Method method, const QHttpServerRequest& request) {
+Answer HttpApi::Routes::Unit(const QStringList& path) {
   DeviceBackend& backend = api_.backend_;
-  bool number = false;
-  const int id = path[0].toInt(&number);
+  const std::optional<int> parsed = PathNumber(path[0]);
+  const bool number = parsed && *parsed <= 255;  // unit IDs 1..255
+  const int id = parsed.value_or(0);
   // The backend talks to one unit: the one it is connected to (or connecting to). Any other ID is not found.
   const ConnectionState state = backend.State();
   const bool one = state == ConnectionState::Connected || state == ConnectionState::Connecting;
@@ -212,19 +197,18 @@ Answer HttpApi::Server::Unit(const QStringList& path, Method method, const QHttp
                  {{"connectedUnit", unit}, {"state", QString::fromLatin1(StateName(state))}});
   }
   if (path.size() == 1) {
-    if (method != Method::Get) return {Status::MethodNotAllowed, {{"error", "a unit takes GET"}}, "GET"};
+    if (method_ != Method::Get) return {Status::MethodNotAllowed, {{"error", "a unit takes GET"}}, "GET"};
     return {Status::Ok, UnitSnapshot(backend, api_.readings_, api_.codePage_), {}};
   }
-  return Action(path.mid(1), method, request);
+  return Action(path.mid(1));
 }
 
-Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHttpServerRequest& request) {
+Answer HttpApi::Routes::Action(const QStringList& rest) {
   DeviceBackend& backend = api_.backend_;
-  const QUrlQuery query(request.url());
-  const auto notFound = [&] {
-    return Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(request.url().path()));
-  };
-  // The route first (404), then its method (405), then whether the link is free (409), then the request (400).
+  const QUrlQuery& query = query_;
+  const Method method = method_;
+  const auto notFound = [&] { return Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(path_)); };
+  // The route first (404: a malformed path is not a route), then its method (405), then whether the link is free (409), then the request (400).
   struct Route {
     QByteArray allow;
     std::function<Answer()> run;
@@ -236,7 +220,7 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
   QString bodyError;
   const auto parseBody = [&] {
     QJsonParseError e{};
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &e);
+    const QJsonDocument doc = QJsonDocument::fromJson(Body(), &e);
     if (e.error != QJsonParseError::NoError || !doc.isObject()) {
       bodyError = QStringLiteral("the body must be a JSON object");
       return false;
@@ -258,11 +242,9 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
   const auto channelState = [&](int c) { return c == kMain ? mainState() : output(c); };
 
   if (rest.size() == 3 && is(0, "groups") && is(2, "recall")) {
-    route = Route{"POST", [&]() -> Answer {
-                    bool ok = false;
-                    const int group = rest[1].toInt(&ok);
-                    if (!ok || group < 1 || group > kGroupItems)
-                      return Error(Status::NotFound, QStringLiteral("groups are 1..%1").arg(kGroupItems));
+    const int group = PathNumber(rest[1]).value_or(0);
+    if (group < 1 || group > kGroupItems) return Error(Status::NotFound, QStringLiteral("groups are 1..%1").arg(kGroupItems));
+    route = Route{"POST", [&, group]() -> Answer {
                     const VerbResult r = api_.recall_->Begin(group - 1);
                     if (r != VerbResult::Queued) return FromVerb(r, {{"group", group}});
                     return {Status::Accepted,
@@ -273,23 +255,28 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
     if (rest.size() == 2 && (is(1, "up") || is(1, "down"))) {
       const int step = is(1, "up") ? kVolumeStepPositions : -kVolumeStepPositions;
       route = Route{"POST", [&, step] {
-                      const int to = std::clamp(backend.Model().MasterVolume + step, 0, kMaxMasterVolume);
-                      return Then(backend.SetMasterVolume(to), [&] { return mainState(); });
+                      const int wanted = backend.Model().MasterVolume + step;
+                      const int to = std::clamp(wanted, 0, kMaxMasterVolume);
+                      return Then(backend.SetMasterVolume(to), [&] { return Clamped(mainState(), to != wanted); });
                     }};
     } else if (rest.size() == 1) {
       route = Route{"PUT", [&]() -> Answer {
                       if (!parseBody()) return badBody(QStringLiteral("{\"db\": -20.0} or {\"position\": 201}"));
                       int position = 0;
+                      bool clamped = false;
                       if (const auto p = number("position")) {
+                        clamped = Outside(*p, 0.0, kMaxMasterVolume);
                         position = static_cast<int>(std::lround(std::clamp(*p, 0.0, double(kMaxMasterVolume))));
                       } else if (const auto db = number("db")) {
-                        position = static_cast<int>(std::lround(std::clamp((*db + 60.2) / 0.2, 1.0, double(kMaxMasterVolume))));
+                        const double raw = (*db + 60.2) / 0.2;
+                        clamped = Outside(raw, 1.0, kMaxMasterVolume);
+                        position = static_cast<int>(std::lround(std::clamp(raw, 1.0, double(kMaxMasterVolume))));
                       } else if (body.value(QLatin1String("db")).isNull() && body.contains(QLatin1String("db"))) {
                         position = 0;  // {"db": null}: muted
                       } else {
                         return badBody(QStringLiteral("{\"db\": -20.0} or {\"position\": 201}"));
                       }
-                      return Then(backend.SetMasterVolume(position), [&] { return mainState(); });
+                      return Then(backend.SetMasterVolume(position), [&] { return Clamped(mainState(), clamped); });
                     }};
     }
   } else if (rest.size() >= 3 && is(0, "outputs")) {
@@ -327,15 +314,17 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
       route = Route{"PUT", [&, c]() -> Answer {
                       const auto db = parseBody() ? number("db") : std::nullopt;
                       if (!db) return badBody(QStringLiteral("{\"db\": -3.0}"));
-                      return Then(backend.SetOutGainDb(c, *db), [&] { return channelState(c); });
+                      const DbRange range = OutGainRangeDb(c);
+                      const bool clamped = Outside(*db, range.low, range.high);
+                      return Then(backend.SetOutGainDb(c, *db), [&] { return Clamped(channelState(c), clamped); });
                     }};
     } else if (rest.size() == 4 && what == QLatin1String("gain") && output && (is(3, "up") || is(3, "down"))) {
       // One dB: ten entries of the gain table.
       const int delta = is(3, "up") ? 10 : -10;
       route = Route{"POST", [&, c, delta] {
-                      const int to = std::clamp(backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta, 0,
-                                                MaxOutGainIndex(c));
-                      return Then(backend.SetOutGain(c, to), [&] { return channelState(c); });
+                      const int wanted = backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta;
+                      const int to = std::clamp(wanted, 0, MaxOutGainIndex(c));
+                      return Then(backend.SetOutGain(c, to), [&] { return Clamped(channelState(c), to != wanted); });
                     }};
     } else if (rest.size() == 3 && what == QLatin1String("delay")) {
       route = Route{"PUT", [&, c]() -> Answer {
@@ -347,8 +336,9 @@ Answer HttpApi::Server::Action(const QStringList& rest, Method method, const QHt
                         steps = *ms / kDelayStepMs;
                       else
                         return badBody(QStringLiteral("{\"ms\": 1.5} or {\"steps\": 71}"));
-                      const int clamped = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
-                      return Then(backend.SetDelay(c, clamped), [&] { return channelState(c); });
+                      const int to = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
+                      const bool clamped = Outside(steps, 0.0, kMaxDelaySteps);
+                      return Then(backend.SetDelay(c, to), [&] { return Clamped(channelState(c), clamped); });
                     }};
     }
   }
@@ -389,21 +379,151 @@ HttpApi::HttpApi(DeviceBackend& backend, const UnitReadings& readings, QObject* 
 }
 
 HttpApi::~HttpApi() {
-  // The responders go before the server that owns their sockets.
+  // The streams' sockets belong to the connections.
+  for (const auto& s : streams_)
+    if (s->socket) disconnect(s->socket, nullptr, this, nullptr);
   streams_.clear();
   server_.reset();
 }
 
 bool HttpApi::Listen(const QHostAddress& address, quint16 port) {
-  server_ = std::make_unique<Server>(*this);
   address_ = address;
-  port_ = server_->listen(address, port);
-  if (port_ == 0) {
-    error_ = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+  tokenRequired_ = !address.isLoopback();
+  if (tokenRequired_ && token_.isEmpty()) {
+    error_ = QStringLiteral("a token is needed to listen beyond this machine");
+    return false;
+  }
+  server_ = std::make_unique<HttpConnections>(
+      [this](const HttpRequest& request, const QHostAddress& peer) { return Handle(request, peer); }, serverOptions_);
+  connect(server_.get(), &HttpConnections::StreamOpened, this, &HttpApi::AddStream);
+  connect(server_.get(), &HttpConnections::Refused, this, &HttpApi::LogRefusal);
+  if (!server_->Listen(address, port)) {
+    error_ = server_->ErrorText();
     server_.reset();
     return false;
   }
+  port_ = server_->Port();
+  // The names a Host header may give: the listening address, every address of the machine when it listens on all,
+  // the loopback names when it listens there, and the caller's.
+  hostAddresses_.clear();
+  hostNames_.clear();
+  const bool any = address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6) ||
+                   address == QHostAddress(QHostAddress::Any);
+  if (any) {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) hostAddresses_.push_back(a);
+    if (const QString name = QHostInfo::localHostName().toLower(); !name.isEmpty()) {
+      hostNames_ << name << name + QStringLiteral(".local");
+      if (const QString domain = QHostInfo::localDomainName().toLower(); !domain.isEmpty())
+        hostNames_ << name + QLatin1Char('.') + domain;
+    }
+  } else {
+    hostAddresses_.push_back(address);
+  }
+  if (any || address.isLoopback()) hostNames_ << QStringLiteral("localhost");
+  for (const QString& name : allowedHosts_) hostNames_ << name.toLower();
   return true;
+}
+
+bool HttpApi::HostAllowed(const QString& host) const {
+  if (hostNames_.contains(host.toLower())) return true;
+  const QHostAddress a(host);
+  if (a.isNull()) return false;
+  // Any loopback address reaches a server on the loopback (127.0.0.2 as well as 127.0.0.1).
+  if (a.isLoopback() && (address_.isLoopback() || hostNames_.contains(QStringLiteral("localhost")))) return true;
+  return std::any_of(hostAddresses_.begin(), hostAddresses_.end(), [&](const QHostAddress& b) { return a.isEqual(b); });
+}
+
+int HttpApi::Connections() const { return server_ ? server_->Open() : 0; }
+
+void HttpApi::LogRefusal(const QHostAddress& peer, int status, const QString& what) {
+  const QString line = status > 0 ? QStringLiteral("refused %1 from %2: %3").arg(status).arg(peer.toString(), what)
+                                   : QStringLiteral("cut a connection from %1: %2").arg(peer.toString(), what);
+  const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+  if (second != logSecond_) {
+    logSecond_ = second;
+    logLines_ = 0;
+  }
+  if (logLines_ >= kRefusalLinesPerSecond) {
+    ++logLeftOut_;
+    if (!logFlush_.isActive()) logFlush_.start(1000);
+    return;
+  }
+  ++logLines_;
+  emit Log(line);
+}
+
+HttpAnswer HttpApi::Handle(const HttpRequest& request, const QHostAddress& peer) {
+  const auto answer = [](const Answer& a) {
+    HttpAnswer out;
+    out.status = static_cast<int>(a.status);
+    out.body = QJsonDocument(a.body).toJson(QJsonDocument::Compact);
+    out.headers.emplace_back("Cache-Control", "no-store");
+    if (!a.allow.isEmpty()) out.headers.emplace_back("Allow", a.allow);
+    return out;
+  };
+  const QString method = QString::fromStdString(request.method);
+  const QString target = QString::fromStdString(request.target);
+  const auto refuse = [&](Status status, const QString& why) {
+    LogRefusal(peer, static_cast<int>(status), QStringLiteral("%1 %2: %3").arg(method, target.left(200), why));
+    HttpAnswer a = answer(Error(status, why));
+    if (status == Status::Unauthorized) a.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return a;
+  };
+  const auto header = [&](const char* name) {
+    const auto v = request.Header(name);
+    return v ? QString::fromStdString(std::string(*v)) : QString();
+  };
+
+  // The Host: one, naming this API. A name rebound to one of its addresses names none of them.
+  if (request.HeaderCount("Host") != 1) return refuse(Status::BadRequest, QStringLiteral("a request needs one Host header"));
+  const QUrl hostUrl(QStringLiteral("http://") + header("Host"), QUrl::StrictMode);
+  if (!hostUrl.isValid() || !hostUrl.path().isEmpty() || !HostAllowed(hostUrl.host()))
+    return refuse(Status::Forbidden, QStringLiteral("the API answers only requests to the addresses it listens on"));
+  // A browser names the page that sends the request; the API has no pages, so any Origin but its own is a web page
+  // of some other site ("null": a sandboxed or local page, or one after a redirect).
+  if (request.HeaderCount("Origin") > 0 &&
+      (request.HeaderCount("Origin") > 1 || header("Origin") != QStringLiteral("http://") + header("Host")))
+    return refuse(Status::Forbidden, QStringLiteral("requests from web pages are refused"));
+  // The token, where it is given or needed.
+  bool tokenGiven = false;
+  if (request.HeaderCount("Authorization") > 0) {
+    const QByteArray given = header("Authorization").toUtf8();
+    const QByteArray expected = "Bearer " + token_;
+    // The same time for every wrong token of the right length.
+    bool same = !token_.isEmpty() && request.HeaderCount("Authorization") == 1 && given.size() == expected.size();
+    unsigned char diff = 0;
+    if (same)
+      for (qsizetype i = 0; i < given.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    if (!same || diff != 0) return refuse(Status::Unauthorized, QStringLiteral("the token is not this API's"));
+    tokenGiven = true;
+  }
+  if (tokenRequired_ && !tokenGiven)
+    return refuse(Status::Unauthorized,
+                  QStringLiteral("off the loopback every request needs the header Authorization: Bearer TOKEN "
+                                 "(k7310ctl serve --show-token)"));
+  // A change needs what a browser cannot send without asking the server first, which this API never grants.
+  const bool reads = method == QLatin1String("GET") || method == QLatin1String("HEAD");
+  if (!reads && !tokenGiven) {
+    const QString type = header("Content-Type").section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type != QLatin1String("application/json"))
+      return refuse(Status::Forbidden, QStringLiteral("a request that changes something needs the header "
+                                                      "Content-Type: application/json (or the API's token)"));
+  }
+
+  // The path: plain words and numbers; a percent-encoded byte names no resource.
+  const qsizetype q = target.indexOf(QLatin1Char('?'));
+  const QString path = q < 0 ? target : target.left(q);
+  const QUrlQuery query(q < 0 ? QString() : target.mid(q + 1));
+  if (path.contains(QLatin1Char('%'))) return answer(Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(path)));
+  bool stream = false;
+  Routes routes(*this, request, path, query);
+  const Answer a = routes.Route(stream);
+  if (stream) {
+    HttpAnswer s;
+    s.stream = true;
+    return s;
+  }
+  return answer(a);
 }
 
 int HttpApi::StreamClients() const { return static_cast<int>(streams_.size()); }
@@ -445,20 +565,26 @@ void HttpApi::WatchBackend() {
                             {"running", false},
                             {"outcome", QString::fromLatin1(OutcomeName(op->Result()))}});
   });
+  logFlush_.setSingleShot(true);
+  connect(&logFlush_, &QTimer::timeout, this, [this] {
+    if (logLeftOut_ == 0) return;
+    emit Log(QStringLiteral("refused %1 more requests (not shown one by one)").arg(logLeftOut_));
+    logLeftOut_ = 0;
+  });
   keepAlive_.setInterval(kStreamKeepAliveMs);
   connect(&keepAlive_, &QTimer::timeout, this, [this] {
     for (std::size_t i = streams_.size(); i-- > 0;) Write(*streams_[i], ": keep-alive\n\n");
   });
 }
 
-void HttpApi::AddStream(std::unique_ptr<Stream> stream) {
-  QTcpSocket* socket = stream->socket;
+void HttpApi::AddStream(QTcpSocket* socket) {
+  auto stream = std::make_unique<Stream>();
+  stream->socket = socket;
   Stream* s = stream.get();
   streams_.push_back(std::move(stream));
-  // The gone client's responder goes while its socket is still there.
   connect(socket, &QTcpSocket::disconnected, this, [this, s] { DropStream(s); });
-  // The first bytes end the header; the snapshot follows.
-  s->responder->writeBody(EventBytes("snapshot", UnitSnapshot(backend_, readings_, codePage_)));
+  // The headers have gone; the snapshot follows.
+  socket->write(EventBytes("snapshot", UnitSnapshot(backend_, readings_, codePage_)));
   if (!keepAlive_.isActive()) keepAlive_.start();
   emit StreamClientsChanged(StreamClients());
 }
@@ -482,7 +608,7 @@ void HttpApi::Write(Stream& stream, const QByteArray& bytes) {
     socket->abort();
     return;
   }
-  stream.responder->writeBody(bytes);
+  stream.socket->write(bytes);
 }
 
 void HttpApi::DropStream(const Stream* stream) {

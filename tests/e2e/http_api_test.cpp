@@ -23,12 +23,10 @@
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "protocol/hex_text.h"
+#include "tests/support/http_rig.h"
 #include "tests/support/sim_process.h"
 
 namespace k7310::test {
-namespace {
-
-constexpr int kDeadlineMs = 20000;
 
 QCoreApplication& App() {
   static int argc = 1;
@@ -38,133 +36,7 @@ QCoreApplication& App() {
   return app;
 }
 
-struct Answer {
-  int status = 0;
-  QJsonObject body;
-  QByteArray contentType;
-  QByteArray allow;
-};
-
-// One HTTP client (its own connections).
-class Client {
- public:
-  explicit Client(quint16 port) : port_(port) {}
-  QNetworkReply* Start(const QByteArray& method, const QString& path, const QByteArray& body = {},
-                       const QByteArray& origin = {}) {
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)));
-    if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (!origin.isEmpty()) request.setRawHeader("Origin", origin);
-    return nam_.sendCustomRequest(request, method, body);
-  }
-  static Answer Result(QNetworkReply* reply) {
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.contentType = reply->rawHeader("Content-Type");
-    a.allow = reply->rawHeader("Allow");
-    a.body = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return a;
-  }
-  Answer Call(const QByteArray& method, const QString& path, const QByteArray& body = {},
-              const QByteArray& origin = {}) {
-    QNetworkReply* reply = Start(method, path, body, origin);
-    EXPECT_TRUE(WaitUntil([reply] { return reply->isFinished(); }, kDeadlineMs)) << path.toStdString();
-    return Result(reply);
-  }
-  QNetworkAccessManager& Nam() { return nam_; }
-
- private:
-  quint16 port_;
-  QNetworkAccessManager nam_;
-};
-
-// A client of the change stream: the events as they came.
-class EventClient {
- public:
-  struct Event {
-    QString name;
-    QJsonObject data;
-  };
-  explicit EventClient(Client& client) {
-    reply_ = client.Start("GET", QStringLiteral("/api/v1/events"));
-    QObject::connect(reply_, &QNetworkReply::readyRead, [this] { Read(); });
-  }
-  ~EventClient() { reply_->abort(); reply_->deleteLater(); }
-  // Waits for the next event called `name` for which `pred` holds; the events before it are passed over.
-  std::optional<Event> Next(const QString& name, const std::function<bool(const QJsonObject&)>& pred = {}) {
-    std::optional<Event> found;
-    WaitUntil(
-        [&] {
-          while (next_ < events_.size()) {
-            const Event& e = events_[next_++];
-            if (e.name == name && (!pred || pred(e.data))) {
-              found = e;
-              return true;
-            }
-          }
-          return false;
-        },
-        kDeadlineMs);
-    return found;
-  }
-  QNetworkReply* Reply() { return reply_; }
-
- private:
-  void Read() {
-    buffer_ += reply_->readAll();
-    for (qsizetype end; (end = buffer_.indexOf("\n\n")) >= 0;) {
-      const QByteArray block = buffer_.left(end);
-      buffer_.remove(0, end + 2);
-      Event e;
-      for (const QByteArray& line : block.split('\n')) {
-        if (line.startsWith("event: ")) e.name = QString::fromUtf8(line.mid(7));
-        if (line.startsWith("data: ")) e.data = QJsonDocument::fromJson(line.mid(6)).object();
-      }
-      if (!e.name.isEmpty()) events_.push_back(e);
-    }
-  }
-  QNetworkReply* reply_;
-  QByteArray buffer_;
-  std::vector<Event> events_;
-  std::size_t next_ = 0;
-};
-
-// The backend connected to unit 1 of the simulator, and the API over it on a free port.
-struct Rig {
-  QCoreApplication& app = App();
-  Sim sim{{"--ids", "1"}};
-  SerialLink serial;
-  DeviceBackend backend;
-  UnitReadings readings{backend};
-  HttpApi api{backend, readings};
-  quint16 port = 0;
-
-  Rig() {
-    if (sim.paths.isEmpty()) return;
-    const QString path = sim.paths[0];
-    backend.SetSerialLink(&serial);
-    backend.SetPortSource([path] { return QStringList{path}; });
-    backend.Start();
-    bool names = false;
-    QObject::connect(&backend, &DeviceBackend::GroupNamesReceived, [&names] { names = true; });
-    backend.SelectDevice(0);
-    backend.SelectPort(0);
-    EXPECT_EQ(backend.Connect(), VerbResult::Queued);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return backend.State() == ConnectionState::Connected && names && readings.Last().has_value(); },
-        kDeadlineMs));
-    EXPECT_TRUE(api.Listen(QHostAddress(QHostAddress::LocalHost), 0)) << api.ErrorText().toStdString();
-    port = api.Port();
-  }
-  // What the unit holds now, decoded.
-  ParameterModel UnitHolds() {
-    ParameterModel m;
-    EXPECT_TRUE(DecodeBlock(sim.ActiveBlock(1), m));
-    return m;
-  }
-};
-
-QString Unit(const char* rest = "") { return QStringLiteral("/api/v1/units/1") + QLatin1String(rest); }
+namespace {
 
 TEST(HttpApi, ListenAddresses) {
   const struct {
@@ -255,9 +127,12 @@ TEST(HttpApi, SnapshotFromMemoryAndErrorsThatChangeNothing) {
   }
   // Another unit's ID names the connected one.
   EXPECT_EQ(client.Call("GET", QStringLiteral("/api/v1/units/2")).body["connectedUnit"].toInt(), 1);
-  // A page of another site gets nothing; a local page is served.
-  EXPECT_EQ(client.Call("POST", Unit("/volume/up"), {}, "http://example.org").status, 403);
-  EXPECT_EQ(client.Call("GET", Unit(), {}, "http://localhost:8123").status, 200);
+  // A web page gets nothing: of another site, of another local program, or sandboxed ("null").
+  for (const char* origin : {"http://example.org", "http://localhost:8123", "null"}) {
+    SCOPED_TRACE(origin);
+    EXPECT_EQ(client.Call("POST", Unit("/volume/up"), {}, origin).status, 403);
+    EXPECT_EQ(client.Call("GET", Unit(), {}, origin).status, 403);
+  }
 
   const ParameterModel& after = rig.backend.Model();
   EXPECT_EQ(after.OutGainIndex, before.OutGainIndex);
@@ -297,6 +172,26 @@ TEST(HttpApi, ActionRoutesReachTheUnit) {
     EXPECT_EQ(r.status, 200) << r.body["error"].toString().toStdString();
     EXPECT_EQ(r.body["result"].toString(), "queued");
     EXPECT_TRUE(a.holds());
+  }
+  // A value out of range is clamped as documented, and the answer says so.
+  const struct {
+    const char* method;
+    const char* path;
+    QByteArray body;
+    bool clamped;
+  } clamps[] = {
+      {"PUT", "/outputs/low/gain", "{\"db\": 4.0}", true},     {"PUT", "/outputs/low/gain", "{\"db\": -4.0}", false},
+      {"PUT", "/outputs/main/delay", "{\"steps\": 500}", true}, {"PUT", "/outputs/main/delay", "{\"ms\": 0}", false},
+      {"PUT", "/volume", "{\"db\": 6}", true},                 {"PUT", "/volume", "{\"position\": 301}", false},
+      {"POST", "/volume/up", {}, true},                        {"PUT", "/volume", "{\"db\": -90}", true},
+      {"POST", "/outputs/mid/gain/up", {}, false},
+  };
+  for (const auto& c : clamps) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body.toStdString());
+    const Answer r = client.Call(c.method, Unit(c.path), c.body);
+    EXPECT_EQ(r.status, 200);
+    ASSERT_TRUE(r.body["clamped"].isBool());
+    EXPECT_EQ(r.body["clamped"].toBool(), c.clamped);
   }
   // The answer carries the new state.
   EXPECT_EQ(client.Call("PUT", Unit("/outputs/high/gain"), "{\"db\": -6.0}").body["value"].toObject()["gainDb"].toDouble(),
@@ -374,6 +269,11 @@ TEST(HttpApi, ARequestWhileATransferHoldsTheLinkIsRefusedNotQueued) {
     EXPECT_EQ(a.body["busy"].toString(), "AllGroupsSave");
   }
   EXPECT_EQ(client.Call("PUT", Unit("/outputs/high/gain"), "{\"db\": 1}").status, 409);
+  // A path that names nothing is not found, busy or not.
+  for (const char* path : {"/groups/x/recall", "/groups/9/recall", "/outputs/side/mute?toggle", "/volume/sideways"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(client.Call("POST", Unit(path)).status, 404);
+  }
   // Reading goes on from memory.
   const Answer snapshot = client.Call("GET", Unit());
   EXPECT_EQ(snapshot.status, 200);

@@ -49,14 +49,13 @@ const std::set<std::string>& BackendQt() {
   return allowed;
 }
 
-// Qt headers the command-line tool may use besides the backend's: the command line, JSON, and the HTTP API's
-// server modules (Qt HttpServer, Qt WebSockets, Qt Network). No Qt Gui, no Qt Widgets.
+// Qt headers the command-line tool may use besides the backend's: the command line, JSON, the HTTP API's sockets and
+// addresses (Qt Network), and its token's randomness and folder. No Qt Gui, no Qt Widgets.
 bool ToolQt(const std::string& base) {
   static const std::set<std::string> allowed = {
       "QCommandLineParser", "QCommandLineOption", "QJsonDocument", "QJsonObject", "QJsonArray", "QJsonValue",
-      "QIODevice", "QUrl", "QUrlQuery", "QHttpServer", "QHttpServerRequest", "QHttpServerResponse",
-      "QHttpServerResponder", "QAbstractHttpServer", "QTcpServer", "QTcpSocket", "QHostAddress", "QWebSocket",
-      "QWebSocketServer", "QAbstractSocket"};
+      "QIODevice", "QUrl", "QUrlQuery", "QTcpServer", "QTcpSocket", "QHostAddress", "QAbstractSocket",
+      "QHostInfo", "QNetworkInterface", "QRandomGenerator", "QStandardPaths"};
   return BackendQt().count(base) || allowed.count(base);
 }
 
