@@ -127,6 +127,7 @@ struct Options {
   bool verify = true;
   QString listen;  // serve: the address to listen on
   QStringList allowHosts;  // serve: more names a request's Host may give
+  int idleMs = HttpServerOptions{}.idleMs;  // serve: a connection's time to send its next whole request
   std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
   QStringList args;
 };
@@ -962,6 +963,9 @@ int Serve(Tool& t) {
   HttpApi api(t.Backend(), readings);
   api.SetCodePage(t.Opt().codePage);
   api.AllowHosts(t.Opt().allowHosts);
+  HttpServerOptions limits;
+  limits.idleMs = t.Opt().idleMs;
+  api.SetServerOptions(limits);
   const bool beyond = !where->first.isLoopback();
   if (beyond) {
     const ApiToken token = LoadOrMakeToken(DefaultTokenPath());
@@ -1046,6 +1050,10 @@ int RunCommandLine(const QStringList& args) {
                                      QStringLiteral("serve: a host name requests may address the API by, beside the "
                                                     "addresses it listens on (repeatable)."),
                                      QStringLiteral("NAME"));
+  const QCommandLineOption idleTimeout(
+      QStringLiteral("idle-timeout"),
+      QStringLiteral("serve: close a connection that sends no whole request in this time (default 20000)."),
+      QStringLiteral("MS"), QString::number(HttpServerOptions{}.idleMs));
   const QCommandLineOption showToken(QStringLiteral("show-token"),
                                      QStringLiteral("serve: print the API's token (made if there is none) and exit."));
   const QCommandLineOption codePage(
@@ -1070,6 +1078,7 @@ int RunCommandLine(const QStringList& args) {
   if (args[0] == QLatin1String("serve")) {
     p.addOption(listen);
     p.addOption(allowHost);
+    p.addOption(idleTimeout);
     p.addOption(showToken);
   }
   p.addPositionalArgument(QString::fromLatin1(command->name), QStringLiteral("The command."));
@@ -1147,6 +1156,8 @@ int RunCommandLine(const QStringList& args) {
     o.listen = p.isSet(listen) ? p.value(listen) : QStringLiteral("127.0.0.1");
     if (!ParseListenAddress(o.listen)) return usage(QStringLiteral("--listen takes ADDRESS[:PORT], :PORT or PORT"));
     o.allowHosts = p.values(allowHost);
+    o.idleMs = p.value(idleTimeout).toInt(&ok);
+    if (!ok || o.idleMs < 100) return usage(QStringLiteral("--idle-timeout takes milliseconds, at least 100"));
   }
 
   const Output out(*format);

@@ -18,6 +18,9 @@ namespace {
 constexpr qint64 kReadChunk = 16 * 1024;
 // Descriptors kept for the unit's port, the program's files and the listening socket.
 constexpr int kDescriptorReserve = 64;
+// Refused connections whose last bytes are still read: beyond these, a refused connection is closed at once, so that
+// a flood of refused connections holds no more descriptors than this.
+constexpr int kMaxLingering = 64;
 
 QByteArray JsonError(const QString& text) {
   QByteArray escaped = text.toUtf8();
@@ -205,11 +208,19 @@ bool HttpConnections::Answer(Connection& c, const HttpAnswer& answer, bool keepA
 }
 
 void HttpConnections::CloseAfter(Connection& c, const HttpAnswer& answer) {
+  const auto lingering = std::count_if(connections_.begin(), connections_.end(), [](const auto& o) { return o->closing; });
   c.closing = true;
   c.closingSince = clock_.elapsed();
   c.pending.clear();
   c.socket->write(HttpAnswerBytes(answer, false));
-  Linger(c);
+  if (lingering < kMaxLingering) {
+    Linger(c);
+    return;
+  }
+  c.socket->flush();
+  QTcpSocket* socket = c.socket;
+  Remove(&c);
+  socket->abort();
 }
 
 void HttpConnections::Linger(Connection& c) {

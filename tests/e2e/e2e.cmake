@@ -75,6 +75,15 @@ k7310_test(test_e2e_ctl_backup LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
 
 # The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
 # the API's library).
+# `k7310ctl serve` as a program under attack: raw requests that a web page, a stranger or a misbehaving client sends,
+# the server's memory and descriptors read from /proc.
+k7310_test(test_e2e_http_guard LABEL e2e TIMEOUT 300
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_guard_test.cpp
+  LIBS k7310_ctl_api)
+add_dependencies(test_e2e_http_guard k7310ctl k7310-sim)
+target_compile_definitions(test_e2e_http_guard PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
+target_include_directories(test_e2e_http_guard PRIVATE ${PROJECT_SOURCE_DIR})
+
 k7310_test(test_e2e_http_api LABEL e2e TIMEOUT 180
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_api_test.cpp
   LIBS k7310_ctl_api)
