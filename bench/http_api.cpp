@@ -59,7 +59,9 @@ class BlockingClient {
   // Sends one request and reads its whole answer; the status code, 0 on a failure.
   int Request(const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
     QByteArray r = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (!body.isEmpty()) r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    // A change says its body is JSON, as the API asks of every request that changes something.
+    if (method != "GET") r += "Content-Type: application/json\r\n";
+    if (!body.isEmpty()) r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     socket_.write(r + "\r\n" + body);
     QByteArray in;
     qsizetype headerEnd = -1;
