@@ -21,6 +21,9 @@ constexpr int kDescriptorReserve = 64;
 // Refused connections whose last bytes are still read: beyond these, a refused connection is closed at once, so that
 // a flood of refused connections holds no more descriptors than this.
 constexpr int kMaxLingering = 64;
+// When every place is taken, the connection that has waited longest for its next whole request makes room for a new
+// one, once it has had this long.
+constexpr qint64 kEvictAfterMs = 1000;
 
 QByteArray JsonError(const QString& text) {
   QByteArray escaped = text.toUtf8();
@@ -86,7 +89,8 @@ HttpConnections::HttpConnections(Handler handler, HttpServerOptions options, QOb
 #ifdef Q_OS_UNIX
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    totalCap_ = std::clamp(static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - kDescriptorReserve, 8, totalCap_);
+    totalCap_ = std::clamp(static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - kDescriptorReserve - kMaxLingering,
+                           8, totalCap_);
 #endif
   sweep_.setInterval(std::clamp(std::min(options_.idleMs, options_.lingerMs) / 4, 10, 1000));
   connect(&sweep_, &QTimer::timeout, this, &HttpConnections::Sweep);
@@ -138,16 +142,40 @@ void HttpConnections::Accept() {
 #endif
       }
     });
-    if (open >= totalCap_ || fromPeer >= options_.maxPerAddress) {
-      const bool all = open >= totalCap_;
-      const QString what = all ? QStringLiteral("%1 connections are open; no more are taken").arg(open)
-                               : QStringLiteral("%1 connections from this address are open; no more are taken").arg(fromPeer);
+    if (fromPeer >= options_.maxPerAddress) {
+      const QString what = QStringLiteral("%1 connections from this address are open; no more are taken").arg(fromPeer);
+      emit Refused(c->peer, 503, what);
+      CloseAfter(*c, {503, JsonError(what), {{"Retry-After", "5"}}, false, true});
+      continue;
+    }
+    if (open >= totalCap_ && !MakeRoom()) {
+      const QString what = QStringLiteral("%1 connections are open; no more are taken").arg(open);
       emit Refused(c->peer, 503, what);
       CloseAfter(*c, {503, JsonError(what), {{"Retry-After", "5"}}, false, true});
       continue;
     }
     if (socket->bytesAvailable() > 0) Read(*c);
   }
+}
+
+bool HttpConnections::MakeRoom() {
+  const qint64 now = clock_.elapsed();
+  Connection* oldest = nullptr;
+  for (const auto& o : connections_)
+    if (!o->closing && !o->stream && now - o->since >= kEvictAfterMs && (!oldest || o->since < oldest->since))
+      oldest = o.get();
+  if (!oldest) return false;
+  const QString what = QStringLiteral("every place is taken; the connection that waited longest for a whole request "
+                                      "makes room");
+  if (oldest->parser.Started()) {
+    emit Refused(oldest->peer, 408, what);
+    CloseAfter(*oldest, {408, JsonError(what), {}, false, true});
+  } else {
+    QTcpSocket* socket = oldest->socket;
+    Remove(oldest);
+    socket->abort();
+  }
+  return true;
 }
 
 void HttpConnections::Read(Connection& c) {

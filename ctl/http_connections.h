@@ -1,7 +1,7 @@
 // The API's connections: a TCP server on the event loop that reads each request through HttpRequestParser (so that
 // nothing beyond the header and body limits is ever kept), hands whole requests to a handler and writes its answers.
 // It holds a client to what a small local API needs: a cap on connections (in all, and from one address) answered 503
-// beyond it, an idle time-out from the accept or the last answer to the next whole request (a request sent slowly
+// beyond it (when every place is taken, the connection that has waited longest for a whole request makes room first), an idle time-out from the accept or the last answer to the next whole request (a request sent slowly
 // gains nothing), answers a client leaves unread capped like a stream's backlog, "Connection: close" and HTTP/1.0
 // honoured. A refused request is answered with its status and closed; the few bytes the client still sends are read
 // and dropped for a moment so that it sees the answer rather than a reset.
@@ -84,6 +84,9 @@ class HttpConnections : public QObject {
   struct Connection;
 
   void Accept();
+  // Closes the connection that has waited longest for its next whole request (not a stream), when one has waited a
+  // while; false when none may go.
+  bool MakeRoom();
   void Read(Connection& c);
   // Writes the answer; false when the connection was cut on the way (its backlog) and `c` is gone.
   bool Answer(Connection& c, const HttpAnswer& answer, bool keepAlive);
