@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,11 +73,42 @@ class HttpRequestParser {
   HttpRequest Take();
 
  private:
-  // (members are the implementation's)
+  enum class Phase {
+    Idle,           // between requests: empty lines are skipped
+    Head,           // the request line and the header lines
+    Body,           // a Content-Length body
+    ChunkSize,      // a chunk's size line, with its extensions
+    ChunkData,      // a chunk's data
+    ChunkDataEnd,   // the line end after a chunk's data
+    ChunkDataCrlf,  // its LF after a CR
+    Trailer,        // the trailer lines after the last chunk
+  };
+
+  void Reset();
+  void Fail(int status, std::string reason);
+  void TakeByte(char c);
+  void TakeChunkSizeByte(char c);
+  void EndLine();
+  void RequestLine(std::string_view line);
+  void EndHead();
+  void Complete();
+
   HttpLimits limits_;
   State state_ = State::NeedMore;
   int status_ = 0;
   std::string reason_;
+  Phase phase_ = Phase::Idle;
+  HttpRequest request_;
+  std::string line_;  // the header line being read (never over headerBytes)
+  bool pendingCr_ = false;  // a CR was taken: only an LF may follow
+  int emptyLines_ = 0;  // skipped before the request line
+  std::size_t headBytes_ = 0;  // the header block and the trailer lines so far
+  std::size_t headLines_ = 0;  // header and trailer lines so far
+  std::uint64_t bodyLeft_ = 0;  // of the Content-Length body or the current chunk
+  std::uint64_t chunkSize_ = 0;
+  int chunkDigits_ = 0;
+  std::size_t chunkExtBytes_ = 0;  // what follows the chunk size on its line
+  bool extension_ = false;  // a ';' began the chunk's extensions
 };
 
 }  // namespace k7310
