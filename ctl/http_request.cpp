@@ -248,7 +248,9 @@ void HttpRequestParser::EndLine() {
   const auto colon = line.find(':');
   if (colon == std::string::npos) return Fail(400, "a header line has no colon");
   const std::string_view name = std::string_view(line).substr(0, colon);
-  if (name.back() == ' ' || name.back() == '\t') return Fail(400, "a header name is followed by a space");
+  if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+    return Fail(400, "a header name is followed by a space");
+  }
   if (!IsToken(name)) return Fail(400, "a header name is not a token");
   const std::string_view value = TrimSpaces(std::string_view(line).substr(colon + 1));
   if (std::any_of(value.begin(), value.end(), IsControl)) {
