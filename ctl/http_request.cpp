@@ -88,23 +88,7 @@ HttpRequest HttpRequestParser::Take() {
   return taken;
 }
 
-void HttpRequestParser::Reset() {
-  state_ = State::NeedMore;
-  status_ = 0;
-  reason_.clear();
-  phase_ = Phase::Idle;
-  request_ = {};
-  line_.clear();
-  pendingCr_ = false;
-  emptyLines_ = 0;
-  headBytes_ = 0;
-  headLines_ = 0;
-  bodyLeft_ = 0;
-  chunkSize_ = 0;
-  chunkDigits_ = 0;
-  chunkExtBytes_ = 0;
-  extension_ = false;
-}
+void HttpRequestParser::Reset() { *this = HttpRequestParser(limits_); }
 
 void HttpRequestParser::Fail(int status, std::string reason) {
   state_ = State::Failed;
@@ -248,7 +232,9 @@ void HttpRequestParser::EndLine() {
   const auto colon = line.find(':');
   if (colon == std::string::npos) return Fail(400, "a header line has no colon");
   const std::string_view name = std::string_view(line).substr(0, colon);
-  if (name.back() == ' ' || name.back() == '\t') return Fail(400, "a header name is followed by a space");
+  if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+    return Fail(400, "a header name is followed by a space");
+  }
   if (!IsToken(name)) return Fail(400, "a header name is not a token");
   const std::string_view value = TrimSpaces(std::string_view(line).substr(colon + 1));
   if (std::any_of(value.begin(), value.end(), IsControl)) {
@@ -328,6 +314,7 @@ void HttpRequestParser::EndHead() {
       return Fail(413, "the body is over " + std::to_string(limits_.bodyBytes) + " bytes");
     }
     bodyLeft_ = length;
+    r.body.reserve(static_cast<std::size_t>(length));
   }
   if (bodyLeft_ == 0) Complete();
 }

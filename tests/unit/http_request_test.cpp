@@ -10,6 +10,7 @@
 namespace k7310 {
 namespace {
 
+using namespace std::string_literals;
 using State = HttpRequestParser::State;
 constexpr std::size_t kAll = std::string::npos;
 
@@ -80,7 +81,7 @@ const std::vector<Case>& Cases() {
       {"space before colon", "GET / HTTP/1.1\r\nHost : k\r\n\r\n", State::Failed, 400},
       {"no colon", "GET / HTTP/1.1\r\nHost\r\n\r\n", State::Failed, 400},
       {"empty name", "GET / HTTP/1.1\r\n: k\r\n\r\n", State::Failed, 400},
-      {"NUL in value", std::string("GET / HTTP/1.1\r\nX: a\0b\r\n\r\n", 28), State::Failed, 400},
+      {"NUL in value", "GET / HTTP/1.1\r\nX: a\0b\r\n\r\n"s, State::Failed, 400},
       {"DEL in value", "GET / HTTP/1.1\r\nX: a\x7F\r\n\r\n", State::Failed, 400},
       {"bare CR in value", "GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", State::Failed, 400, "", true, 22},
       {"header block one over the limit", "GET / HTTP/1.1\r\nX: " + std::string(13, 'v') + "\r\n\r\n",
