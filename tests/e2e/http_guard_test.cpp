@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -127,8 +128,14 @@ class Raw {
 // The simulator with unit 1 and `k7310ctl serve` connected to it, its configuration folder a fresh one.
 class Serve {
  public:
-  explicit Serve(QStringList more = {}, const QString& listen = QStringLiteral("127.0.0.1:0")) {
+  // `descriptors`: the server's limit of open files (0: as this process's).
+  explicit Serve(QStringList more = {}, const QString& listen = QStringLiteral("127.0.0.1:0"), rlim_t descriptors = 0) {
     if (sim_.paths.isEmpty()) return;
+    if (descriptors)
+      proc_.setChildProcessModifier([descriptors] {
+        const rlimit files{descriptors, descriptors};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+      });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
     proc_.setProcessEnvironment(env);
@@ -493,6 +500,29 @@ TEST(HttpGuard, IdleConnectionsAreCappedAndClosedWhileOthersAreServed) {
   }
   // The kept-alive connection is closed by the idle time-out.
   EXPECT_TRUE(kept.WaitClosed());
+}
+
+// Under a low descriptor limit, idle connections from several addresses fill every place: a new client is still
+// served, as the connection that waited longest for a whole request makes room for it.
+TEST(HttpGuard, UnderALowDescriptorLimitANewClientIsServed) {
+  // The idle time-out far beyond the wait below: the place is made by the cap, not by the time-out.
+  Serve serve({QStringLiteral("--idle-timeout"), QStringLiteral("120000")}, QStringLiteral("127.0.0.1:0"), 256);
+  ASSERT_NE(serve.Port(), 0);
+  const qint64 pid = serve.Pid();
+  std::vector<std::unique_ptr<Raw>> idle;
+  for (int i = 0; i < 296; ++i) {
+    idle.push_back(std::make_unique<Raw>(serve.Port(), QStringLiteral("127.0.0.%1").arg(2 + i / 60)));
+    idle.back()->Socket().write("PUT /api/v1/units/1/volume HTTP/1.1\r\nHost: " + serve.Host() + "\r\nContent-Len");
+  }
+  for (auto& r : idle) r->Socket().waitForBytesWritten(1000);
+  const int held = OpenDescriptors(pid);
+  std::printf("296 half-sent requests from 5 addresses under a limit of 256 descriptors: %d open\n", held);
+  EXPECT_LT(held, 256);
+  const QByteArray get = "GET /api/v1/units/1 HTTP/1.1\r\nHost: " + serve.Host() + "\r\nConnection: close\r\n\r\n";
+  // A place is made once the oldest has waited a moment: asked again until then.
+  int status = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (status = serve.Ask(get, QStringLiteral("127.0.0.100")).status) == 200; }, kLimitMs))
+      << status;
 }
 
 // A port already taken: one line and exit 1 at once, before anything goes to the unit.
