@@ -477,7 +477,8 @@ HttpAnswer HttpApi::Handle(const HttpRequest& request, const QHostAddress& peer)
   // The Host: one, naming this API. A name rebound to one of its addresses names none of them.
   if (request.HeaderCount("Host") != 1) return refuse(Status::BadRequest, QStringLiteral("a request needs one Host header"));
   const QUrl hostUrl(QStringLiteral("http://") + header("Host"), QUrl::StrictMode);
-  if (!hostUrl.isValid() || !hostUrl.path().isEmpty() || !HostAllowed(hostUrl.host()))
+  if (!hostUrl.isValid() || !hostUrl.path().isEmpty() || !hostUrl.userInfo().isEmpty() || hostUrl.hasQuery() ||
+      hostUrl.hasFragment() || !HostAllowed(hostUrl.host()))
     return refuse(Status::Forbidden, QStringLiteral("the API answers only requests to the addresses it listens on"));
   // A browser names the page that sends the request; the API has no pages, so any Origin but its own is a web page
   // of some other site ("null": a sandboxed or local page, or one after a redirect).

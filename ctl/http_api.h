@@ -41,8 +41,6 @@ inline constexpr int kVolumeStepPositions = 5;
 inline constexpr qint64 kStreamBacklogLimit = 1 << 20;
 // A comment line on every stream this often, so that a client (and the server) notices a dead connection.
 inline constexpr int kStreamKeepAliveMs = 15000;
-// Bodies of PUT requests are small JSON objects; anything longer is refused (413) before it is read.
-inline constexpr qsizetype kBodyLimit = 4096;
 // Refused requests are logged one line each, at most this many a second; the rest are counted in the next line.
 inline constexpr int kRefusalLinesPerSecond = 5;
 
@@ -63,7 +61,8 @@ class HttpApi : public QObject {
   void SetToken(const QByteArray& token) { token_ = token; }
   // Host names the API answers to beside the addresses it listens on (a name of this machine, a proxy's name).
   void AllowHosts(const QStringList& names) { allowedHosts_ = names; }
-  // Limits of the connections (tests shorten the time-outs); before Listen.
+  // Limits of the connections (tests shorten the time-outs); before Listen. Bodies are small JSON objects: the
+  // default 4 KiB (HttpLimits) is refused (413) beyond, before it is read.
   void SetServerOptions(const HttpServerOptions& options) { serverOptions_ = options; }
   // Starts listening: 127.0.0.1 on kHttpApiDefaultPort unless the caller names another address (port 0: any free
   // port). False, with ErrorText(), when the port cannot be taken, or when the address is not a loopback one and no
