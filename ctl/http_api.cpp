@@ -149,9 +149,41 @@ class HttpApi::Routes {
   Answer Route(bool& stream);
 
  private:
+  // The parameters of a unit's route's path.
+  struct Params {
+    int group = 0;    // 1..8
+    int channel = -1;  // an output, or Main
+  };
+  struct Spec;
+  static const Spec kSpecs[];
+  static const char* MethodName(Method m);
+  static std::optional<Params> Match(const char* path, const QStringList& rest, QString& why);
+
   Answer Unit(const QStringList& path);
   Answer Action(const QStringList& rest);
   QByteArray Body() const { return QByteArray::fromStdString(request_.body); }
+  std::optional<QJsonObject> BodyObject(QString& error) const;
+  static Answer BadBody(const QString& error, const char* expected);
+  static std::optional<double> Number(const QJsonObject& body, const char* key);
+  QJsonObject ChannelState(int c) const;
+
+  Answer Recall(const Params& p);
+  Answer VolumeUp(const Params& p);
+  Answer VolumeDown(const Params& p);
+  Answer PutVolume(const Params& p);
+  Answer PostMute(const Params& p);
+  Answer PutMute(const Params& p);
+  Answer PostPolarity(const Params& p);
+  Answer PutPolarity(const Params& p);
+  Answer PutGain(const Params& p);
+  Answer GainUp(const Params& p);
+  Answer GainDown(const Params& p);
+  Answer PutDelay(const Params& p);
+  Answer StepVolume(int step);
+  Answer StepGain(int c, int delta);
+  Answer SetFlag(int c, bool mute, bool on);
+  Answer PostFlag(int c, bool mute);
+  Answer PutFlag(int c, bool mute);
 
   HttpApi& api_;
   const HttpRequest& request_;
@@ -203,164 +235,236 @@ Answer HttpApi::Routes::Unit(const QStringList& path) {
   return Action(path.mid(1));
 }
 
-Answer HttpApi::Routes::Action(const QStringList& rest) {
-  DeviceBackend& backend = api_.backend_;
-  const QUrlQuery& query = query_;
-  const Method method = method_;
-  const auto notFound = [&] { return Error(Status::NotFound, QStringLiteral("no such resource: %1").arg(path_)); };
-  // The route first (404: a malformed path is not a route), then its method (405), then whether the link is free (409), then the request (400).
-  struct Route {
-    QByteArray allow;
-    std::function<Answer()> run;
-  };
-  std::optional<Route> route;
-  const auto is = [&](int i, const char* word) { return rest.size() > i && rest[i] == QLatin1String(word); };
-  // The JSON body's number or flag at `key`.
-  QJsonObject body;
-  QString bodyError;
-  const auto parseBody = [&] {
-    QJsonParseError e{};
-    const QJsonDocument doc = QJsonDocument::fromJson(Body(), &e);
-    if (e.error != QJsonParseError::NoError || !doc.isObject()) {
-      bodyError = QStringLiteral("the body must be a JSON object");
-      return false;
-    }
-    body = doc.object();
-    return true;
-  };
-  const auto number = [&](const char* key) -> std::optional<double> {
-    const QJsonValue v = body.value(QLatin1String(key));
-    if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
-    return v.toDouble();
-  };
-  const auto badBody = [&](const QString& expected) {
-    return Error(Status::BadRequest, bodyError.isEmpty() ? QStringLiteral("expected a body %1").arg(expected)
-                                                         : bodyError + QStringLiteral(", e.g. ") + expected);
-  };
-  const auto output = [&](int c) { return QJsonObject{{"output", QLatin1String(ChannelKey(c))}, {"value", OutputJson(backend, c)}}; };
-  const auto mainState = [&] { return QJsonObject{{"main", MainJson(backend)}}; };
-  const auto channelState = [&](int c) { return c == kMain ? mainState() : output(c); };
+// One route of a unit: its method, its path after /api/v1/units/{id}/ ("{group}": a group 1..8, "{output}": high,
+// mid or low, "{channel}": those or main), and what it does.
+struct HttpApi::Routes::Spec {
+  Method method;
+  const char* path;
+  Answer (Routes::*run)(const Params&);
+};
 
-  if (rest.size() == 3 && is(0, "groups") && is(2, "recall")) {
-    const int group = PathNumber(rest[1]).value_or(0);
-    if (group < 1 || group > kGroupItems) return Error(Status::NotFound, QStringLiteral("groups are 1..%1").arg(kGroupItems));
-    route = Route{"POST", [&, group]() -> Answer {
-                    const VerbResult r = api_.recall_->Begin(group - 1);
-                    if (r != VerbResult::Queued) return FromVerb(r, {{"group", group}});
-                    return {Status::Accepted,
-                            {{"result", "queued"}, {"operation", QString::fromLatin1(api_.recall_->Name())}, {"group", group}},
-                            {}};
-                  }};
-  } else if ((rest.size() == 1 || rest.size() == 2) && is(0, "volume")) {
-    if (rest.size() == 2 && (is(1, "up") || is(1, "down"))) {
-      const int step = is(1, "up") ? kVolumeStepPositions : -kVolumeStepPositions;
-      route = Route{"POST", [&, step] {
-                      const int wanted = backend.Model().MasterVolume + step;
-                      const int to = std::clamp(wanted, 0, kMaxMasterVolume);
-                      return Then(backend.SetMasterVolume(to), [&] { return Clamped(mainState(), to != wanted); });
-                    }};
-    } else if (rest.size() == 1) {
-      route = Route{"PUT", [&]() -> Answer {
-                      if (!parseBody()) return badBody(QStringLiteral("{\"db\": -20.0} or {\"position\": 201}"));
-                      int position = 0;
-                      bool clamped = false;
-                      if (const auto p = number("position")) {
-                        clamped = Outside(*p, 0.0, kMaxMasterVolume);
-                        position = static_cast<int>(std::lround(std::clamp(*p, 0.0, double(kMaxMasterVolume))));
-                      } else if (const auto db = number("db")) {
-                        const double raw = (*db + 60.2) / 0.2;
-                        clamped = Outside(raw, 1.0, kMaxMasterVolume);
-                        position = static_cast<int>(std::lround(std::clamp(raw, 1.0, double(kMaxMasterVolume))));
-                      } else if (body.value(QLatin1String("db")).isNull() && body.contains(QLatin1String("db"))) {
-                        position = 0;  // {"db": null}: muted
-                      } else {
-                        return badBody(QStringLiteral("{\"db\": -20.0} or {\"position\": 201}"));
-                      }
-                      return Then(backend.SetMasterVolume(position), [&] { return Clamped(mainState(), clamped); });
-                    }};
-    }
-  } else if (rest.size() >= 3 && is(0, "outputs")) {
-    const int c = ChannelOfKey(rest[1]);
-    const bool output = c >= 0 && c < kOutputCount;
-    const QString what = rest[2];
-    if (c < 0) return Error(Status::NotFound, QStringLiteral("outputs are high, mid, low (and main for polarity and delay)"));
-    if (rest.size() == 3 && (what == QLatin1String("mute") || what == QLatin1String("polarity")) &&
-        (output || what == QLatin1String("polarity"))) {
-      const bool mute = what == QLatin1String("mute");
-      const auto current = [&, c, mute] {
-        const ParameterModel& m = backend.Model();
-        return mute ? m.OutOn[static_cast<std::size_t>(c)] == 0 : m.OutPolarity[static_cast<std::size_t>(c)] != 0;
-      };
-      const auto apply = [&, c, mute](bool on) {
-        return Then(mute ? backend.SetOutOn(c, !on) : backend.SetPolarity(c, on), [&] { return channelState(c); });
-      };
-      const char* key = mute ? "muted" : "inverted";
-      if (method == Method::Post) {
-        route = Route{"POST, PUT", [&, current, apply]() -> Answer {
-                        if (query.hasQueryItem(QStringLiteral("toggle"))) return apply(!current());
-                        if (const auto on = QueryFlag(query, QStringLiteral("on"))) return apply(*on);
-                        return Error(Status::BadRequest, QStringLiteral("expected ?toggle, ?on=1 or ?on=0"));
-                      }};
-      } else {
-        route = Route{"POST, PUT", [&, apply, key]() -> Answer {
-                        const QString example = QStringLiteral("{\"%1\": true}").arg(QLatin1String(key));
-                        if (!parseBody()) return badBody(example);
-                        const QJsonValue v = body.value(QLatin1String(key));
-                        if (!v.isBool()) return badBody(example);
-                        return apply(v.toBool());
-                      }};
+const HttpApi::Routes::Spec HttpApi::Routes::kSpecs[] = {
+    {Method::Post, "groups/{group}/recall", &Routes::Recall},
+    {Method::Post, "volume/up", &Routes::VolumeUp},
+    {Method::Post, "volume/down", &Routes::VolumeDown},
+    {Method::Put, "volume", &Routes::PutVolume},
+    {Method::Post, "outputs/{output}/mute", &Routes::PostMute},
+    {Method::Put, "outputs/{output}/mute", &Routes::PutMute},
+    {Method::Post, "outputs/{channel}/polarity", &Routes::PostPolarity},
+    {Method::Put, "outputs/{channel}/polarity", &Routes::PutPolarity},
+    {Method::Put, "outputs/{output}/gain", &Routes::PutGain},
+    {Method::Post, "outputs/{output}/gain/up", &Routes::GainUp},
+    {Method::Post, "outputs/{output}/gain/down", &Routes::GainDown},
+    {Method::Put, "outputs/{channel}/delay", &Routes::PutDelay},
+};
+
+const char* HttpApi::Routes::MethodName(Method m) {
+  switch (m) {
+    case Method::Get: return "GET";
+    case Method::Put: return "PUT";
+    case Method::Post: return "POST";
+    case Method::Other: break;
+  }
+  return "?";
+}
+
+// The path's parameters when `rest` has the shape of `path`; the reason it names nothing otherwise (empty: another
+// shape).
+std::optional<HttpApi::Routes::Params> HttpApi::Routes::Match(const char* path, const QStringList& rest, QString& why) {
+  const QStringList parts = QString::fromLatin1(path).split(QLatin1Char('/'));
+  if (parts.size() != rest.size()) return std::nullopt;
+  // The words first, so that a path of another shape is not named by a parameter's reason.
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    if (!parts[i].startsWith(QLatin1Char('{')) && parts[i] != rest[i]) return std::nullopt;
+  Params params;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QString& part = parts[i];
+    if (part == QLatin1String("{group}")) {
+      params.group = PathNumber(rest[i]).value_or(0);
+      if (params.group < 1 || params.group > kGroupItems) {
+        why = QStringLiteral("groups are 1..%1").arg(kGroupItems);
+        return std::nullopt;
       }
-    } else if (rest.size() == 3 && what == QLatin1String("gain") && output) {
-      route = Route{"PUT", [&, c]() -> Answer {
-                      const auto db = parseBody() ? number("db") : std::nullopt;
-                      if (!db) return badBody(QStringLiteral("{\"db\": -3.0}"));
-                      const DbRange range = OutGainRangeDb(c);
-                      const bool clamped = Outside(*db, range.low, range.high);
-                      return Then(backend.SetOutGainDb(c, *db), [&] { return Clamped(channelState(c), clamped); });
-                    }};
-    } else if (rest.size() == 4 && what == QLatin1String("gain") && output && (is(3, "up") || is(3, "down"))) {
-      // One dB: ten entries of the gain table.
-      const int delta = is(3, "up") ? 10 : -10;
-      route = Route{"POST", [&, c, delta] {
-                      const int wanted = backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta;
-                      const int to = std::clamp(wanted, 0, MaxOutGainIndex(c));
-                      return Then(backend.SetOutGain(c, to), [&] { return Clamped(channelState(c), to != wanted); });
-                    }};
-    } else if (rest.size() == 3 && what == QLatin1String("delay")) {
-      route = Route{"PUT", [&, c]() -> Answer {
-                      if (!parseBody()) return badBody(QStringLiteral("{\"ms\": 1.5} or {\"steps\": 71}"));
-                      double steps = 0;
-                      if (const auto s = number("steps"))
-                        steps = *s;
-                      else if (const auto ms = number("ms"))
-                        steps = *ms / kDelayStepMs;
-                      else
-                        return badBody(QStringLiteral("{\"ms\": 1.5} or {\"steps\": 71}"));
-                      const int to = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
-                      const bool clamped = Outside(steps, 0.0, kMaxDelaySteps);
-                      return Then(backend.SetDelay(c, to), [&] { return Clamped(channelState(c), clamped); });
-                    }};
+    } else if (part == QLatin1String("{output}") || part == QLatin1String("{channel}")) {
+      params.channel = ChannelOfKey(rest[i]);
+      const bool outputs = part == QLatin1String("{output}");
+      if (params.channel < 0 || (outputs && params.channel >= kOutputCount)) {
+        why = outputs ? QStringLiteral("outputs here are high, mid and low")
+                      : QStringLiteral("outputs are high, mid, low and main");
+        return std::nullopt;
+      }
     }
   }
-  if (!route) return notFound();
-  const auto methodName = [](Method m) -> QByteArray {
-    switch (m) {
-      case Method::Get: return "GET";
-      case Method::Put: return "PUT";
-      case Method::Post: return "POST";
-      default: return "?";
+  return params;
+}
+
+Answer HttpApi::Routes::Action(const QStringList& rest) {
+  // The route first (404: a malformed path is not a route), then its method (405), then whether the link is free
+  // (409), then the request (400).
+  QString why;
+  const Spec* found = nullptr;
+  QByteArray allow;
+  Params params;
+  for (const Spec& spec : kSpecs) {
+    QString notThis;
+    const auto matched = Match(spec.path, rest, notThis);
+    if (!matched) {
+      if (why.isEmpty()) why = notThis;
+      continue;
     }
-  };
-  const QList<QByteArray> allowed = route->allow.split(',');
-  if (std::none_of(allowed.begin(), allowed.end(), [&](const QByteArray& m) { return m.trimmed() == methodName(method); }))
-    return {Status::MethodNotAllowed,
-            {{"error", QStringLiteral("this resource takes %1").arg(QString::fromLatin1(route->allow))}},
-            route->allow};
+    allow += QByteArray(allow.isEmpty() ? "" : ", ") + MethodName(spec.method);
+    if (spec.method == method_) {
+      found = &spec;
+      params = *matched;
+    }
+  }
+  if (allow.isEmpty())
+    return Error(Status::NotFound, why.isEmpty() ? QStringLiteral("no such resource: %1").arg(path_) : why);
+  if (!found)
+    return {Status::MethodNotAllowed, {{"error", QStringLiteral("this resource takes %1").arg(QString::fromLatin1(allow))}}, allow};
   // Nothing is queued behind a long action: the caller tries again when the stream says it has ended.
-  if (const Operation* op = backend.Runner().Current())
+  if (const Operation* op = api_.backend_.Runner().Current())
     return Error(Status::Conflict, QStringLiteral("%1 holds the link; try again when it ends").arg(QLatin1String(op->Name())),
                  {{"busy", QString::fromLatin1(op->Name())}});
-  return route->run();
+  return (this->*found->run)(params);
+}
+
+// --- The routes' actions ----------------------------------------------------------------------------------------
+
+std::optional<QJsonObject> HttpApi::Routes::BodyObject(QString& error) const {
+  QJsonParseError e{};
+  const QJsonDocument doc = QJsonDocument::fromJson(Body(), &e);
+  if (e.error != QJsonParseError::NoError || !doc.isObject()) {
+    error = QStringLiteral("the body must be a JSON object");
+    return std::nullopt;
+  }
+  return doc.object();
+}
+
+Answer HttpApi::Routes::BadBody(const QString& error, const char* expected) {
+  return Error(Status::BadRequest, error.isEmpty() ? QStringLiteral("expected a body %1").arg(QLatin1String(expected))
+                                                   : error + QStringLiteral(", e.g. ") + QLatin1String(expected));
+}
+
+// The JSON number at `key`, when it is one and finite.
+std::optional<double> HttpApi::Routes::Number(const QJsonObject& body, const char* key) {
+  const QJsonValue v = body.value(QLatin1String(key));
+  if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
+  return v.toDouble();
+}
+
+QJsonObject HttpApi::Routes::ChannelState(int c) const {
+  DeviceBackend& backend = api_.backend_;
+  if (c == kMain) return {{"main", MainJson(backend)}};
+  return {{"output", QLatin1String(ChannelKey(c))}, {"value", OutputJson(backend, c)}};
+}
+
+Answer HttpApi::Routes::Recall(const Params& p) {
+  const VerbResult r = api_.recall_->Begin(p.group - 1);
+  if (r != VerbResult::Queued) return FromVerb(r, {{"group", p.group}});
+  return {Status::Accepted,
+          {{"result", "queued"}, {"operation", QString::fromLatin1(api_.recall_->Name())}, {"group", p.group}},
+          {}};
+}
+
+Answer HttpApi::Routes::StepVolume(int step) {
+  DeviceBackend& backend = api_.backend_;
+  const int wanted = backend.Model().MasterVolume + step;
+  const int to = std::clamp(wanted, 0, kMaxMasterVolume);
+  return Then(backend.SetMasterVolume(to), [&] { return Clamped(ChannelState(kMain), to != wanted); });
+}
+
+Answer HttpApi::Routes::VolumeUp(const Params&) { return StepVolume(kVolumeStepPositions); }
+Answer HttpApi::Routes::VolumeDown(const Params&) { return StepVolume(-kVolumeStepPositions); }
+
+Answer HttpApi::Routes::PutVolume(const Params&) {
+  constexpr const char* kExpected = "{\"db\": -20.0} or {\"position\": 201}";
+  QString error;
+  const auto body = BodyObject(error);
+  if (!body) return BadBody(error, kExpected);
+  int position = 0;
+  bool clamped = false;
+  if (const auto p = Number(*body, "position")) {
+    clamped = Outside(*p, 0.0, kMaxMasterVolume);
+    position = static_cast<int>(std::lround(std::clamp(*p, 0.0, double(kMaxMasterVolume))));
+  } else if (const auto db = Number(*body, "db")) {
+    const double raw = (*db + 60.2) / 0.2;
+    clamped = Outside(raw, 1.0, kMaxMasterVolume);
+    position = static_cast<int>(std::lround(std::clamp(raw, 1.0, double(kMaxMasterVolume))));
+  } else if (body->value(QLatin1String("db")).isNull() && body->contains(QLatin1String("db"))) {
+    position = 0;  // {"db": null}: muted
+  } else {
+    return BadBody({}, kExpected);
+  }
+  return Then(api_.backend_.SetMasterVolume(position), [&] { return Clamped(ChannelState(kMain), clamped); });
+}
+
+Answer HttpApi::Routes::SetFlag(int c, bool mute, bool on) {
+  DeviceBackend& backend = api_.backend_;
+  return Then(mute ? backend.SetOutOn(c, !on) : backend.SetPolarity(c, on), [&] { return ChannelState(c); });
+}
+
+Answer HttpApi::Routes::PostFlag(int c, bool mute) {
+  const ParameterModel& m = api_.backend_.Model();
+  const auto i = static_cast<std::size_t>(c);
+  const bool current = mute ? m.OutOn[i] == 0 : m.OutPolarity[i] != 0;
+  if (query_.hasQueryItem(QStringLiteral("toggle"))) return SetFlag(c, mute, !current);
+  if (const auto on = QueryFlag(query_, QStringLiteral("on"))) return SetFlag(c, mute, *on);
+  return Error(Status::BadRequest, QStringLiteral("expected ?toggle, ?on=1 or ?on=0"));
+}
+
+Answer HttpApi::Routes::PutFlag(int c, bool mute) {
+  const char* key = mute ? "muted" : "inverted";
+  const QByteArray expected = QStringLiteral("{\"%1\": true}").arg(QLatin1String(key)).toLatin1();
+  QString error;
+  const auto body = BodyObject(error);
+  if (!body) return BadBody(error, expected.constData());
+  const QJsonValue v = body->value(QLatin1String(key));
+  if (!v.isBool()) return BadBody({}, expected.constData());
+  return SetFlag(c, mute, v.toBool());
+}
+
+Answer HttpApi::Routes::PostMute(const Params& p) { return PostFlag(p.channel, true); }
+Answer HttpApi::Routes::PutMute(const Params& p) { return PutFlag(p.channel, true); }
+Answer HttpApi::Routes::PostPolarity(const Params& p) { return PostFlag(p.channel, false); }
+Answer HttpApi::Routes::PutPolarity(const Params& p) { return PutFlag(p.channel, false); }
+
+Answer HttpApi::Routes::PutGain(const Params& p) {
+  QString error;
+  const auto body = BodyObject(error);
+  const auto db = body ? Number(*body, "db") : std::nullopt;
+  if (!db) return BadBody(error, "{\"db\": -3.0}");
+  const DbRange range = OutGainRangeDb(p.channel);
+  const bool clamped = Outside(*db, range.low, range.high);
+  return Then(api_.backend_.SetOutGainDb(p.channel, *db), [&] { return Clamped(ChannelState(p.channel), clamped); });
+}
+
+// One dB: ten entries of the gain table.
+Answer HttpApi::Routes::StepGain(int c, int delta) {
+  DeviceBackend& backend = api_.backend_;
+  const int wanted = backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta;
+  const int to = std::clamp(wanted, 0, MaxOutGainIndex(c));
+  return Then(backend.SetOutGain(c, to), [&] { return Clamped(ChannelState(c), to != wanted); });
+}
+
+Answer HttpApi::Routes::GainUp(const Params& p) { return StepGain(p.channel, 10); }
+Answer HttpApi::Routes::GainDown(const Params& p) { return StepGain(p.channel, -10); }
+
+Answer HttpApi::Routes::PutDelay(const Params& p) {
+  constexpr const char* kExpected = "{\"ms\": 1.5} or {\"steps\": 71}";
+  QString error;
+  const auto body = BodyObject(error);
+  if (!body) return BadBody(error, kExpected);
+  double steps = 0;
+  if (const auto s = Number(*body, "steps"))
+    steps = *s;
+  else if (const auto ms = Number(*body, "ms"))
+    steps = *ms / kDelayStepMs;
+  else
+    return BadBody({}, kExpected);
+  const int to = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
+  const bool clamped = Outside(steps, 0.0, kMaxDelaySteps);
+  return Then(api_.backend_.SetDelay(p.channel, to), [&] { return Clamped(ChannelState(p.channel), clamped); });
 }
 
 // --- The API ------------------------------------------------------------------------------------------------------
