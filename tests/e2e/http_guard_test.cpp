@@ -228,6 +228,9 @@ TEST(HttpGuard, WhoMayAskOnTheLoopback) {
       {"an encoded NUL", "POST /api/v1/units/1%00/volume/up HTTP/1.1\r\n" + host + json + "Connection: close\r\n\r\n", 404},
       {"ID 257", "POST /api/v1/units/257/volume/up HTTP/1.1\r\n" + host + json + "Connection: close\r\n\r\n", 404},
       {"a read needs no content type", "GET /api/v1/units/1 HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", 200},
+      {"a WebSocket handshake is a plain request",
+       "GET /api/v1/units/1 HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: Upgrade, close\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n", 200},
   };
   // From the middle of the range, so that every step shows.
   ASSERT_EQ(serve.Ask("PUT /api/v1/units/1/volume HTTP/1.1\r\n" + host + json +
@@ -253,6 +256,7 @@ TEST(HttpGuard, WhoMayAskOnTheLoopback) {
   EXPECT_TRUE(WaitUntil(
       [&] { return DecodeBlock(serve.Simulator().ActiveBlock(1), held) && held.MasterVolume == 100 + steps * 5; },
       kLimitMs));
+  EXPECT_FALSE(serve.Err().contains("WebSocket", Qt::CaseInsensitive)) << serve.Err().toStdString();
   // One line a refusal, with who asked and why.
   EXPECT_TRUE(WaitUntil([&] { return serve.Err().contains("refused 403 from 127.0.0.1: POST /api/v1/units/1/volume/up: "
                                                           "requests from web pages are refused"); },

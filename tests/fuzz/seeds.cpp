@@ -5,6 +5,8 @@
 //   <dir>/usb_reassembly/  the replies as the unit's USB input reports: a header report, then data reports
 //   <dir>/group_file/  group files as a save writes them (the unit's active group; its 20 stored groups) and as an
 //                      editor may leave them (lower case, lines split or ended by LF or CR alone, a 21st empty line)
+//   <dir>/http_request/  requests of the HTTP API's clients (curl, a control surface, a stream, pipelined, chunked)
+//                        behind the reader target's two limit bytes and a piece-size byte of 0 (all at once)
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -122,5 +124,20 @@ int main(int argc, char** argv) {
       {"all_groups_21st_empty_line", stored + "\r\n"},
   };
   for (const auto& [name, text] : files) Write(dir / "group_file" / name, text);
+
+  // The limit bytes give a header block of 16 + 4 x 0x7F bytes, 4 lines, and a body of 0xFF bytes.
+  fs::create_directories(dir / "http_request");
+  const std::string limits = std::string("\x7F\xFF", 2) + '\0';
+  const std::vector<std::pair<std::string, std::string>> requests = {
+      {"get", "GET /api/v1/units/1 HTTP/1.1\r\nHost: 127.0.0.1:7310\r\n\r\n"},
+      {"put_json", "PUT /api/v1/units/1/volume HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                   "Content-Length: 12\r\n\r\n{\"db\": -20}"},
+      {"post_toggle_http10", "POST /api/v1/units/1/outputs/high/mute?toggle HTTP/1.0\r\nContent-Length: 0\r\n\r\n"},
+      {"chunked", "PUT /api/v1/units/1/volume HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5;x=y\r\n{\"db\"\r\n6\r\n: -20}\r\n0\r\nT: v\r\n\r\n"},
+      {"pipelined", "GET /a HTTP/1.1\r\nHost: a\r\n\r\nGET /b HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"},
+      {"lf_only", "GET /api/v1/events HTTP/1.1\nHost: a\n\n"},
+  };
+  for (const auto& [name, text] : requests) Write(dir / "http_request" / name, limits + text);
   return 0;
 }
