@@ -974,7 +974,7 @@ QString JsonText(const QJsonValue& v) {
 constexpr qint64 kIndexReadLimit = 1 << 20;
 
 // DIR/index.json, every field checked (a fault names its field: "units[1].id: 256 is not a unit ID 1..255"), then
-// the files of the units to restore (all, or --id's), each checked whole. Nothing reaches a unit before all of it holds.
+// the files of the units to restore (all, or --id's), each checked whole. Nothing reaches a unit before all holds.
 int ReadBackupIndex(Tool& t, const QDir& dir, std::vector<BackupUnit>& units) {
   const QString path = dir.filePath(QStringLiteral("index.json"));
   const auto refuse = [&](const QString& why) {
