@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,12 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ctl/api_token.h"
 #include "ctl/arguments.h"
+#include "ctl/files.h"
 #include "ctl/output.h"
 #include "ctl/http_api.h"
 #include "ctl/unit_json.h"
@@ -38,7 +41,6 @@
 #include "link/usb_link.h"
 #include "protocol/frame.h"
 #include "presets/backend/group_actions.h"
-#include "presets/backend/group_files.h"
 #include "presets/backend/group_name_text.h"
 #include "presets/backend/group_restore.h"
 #include "presets/backend/group_verify.h"
@@ -56,6 +58,15 @@ int interruptPipe[2] = {-1, -1};
 void OnSignal(int) {
   const char b = 1;
   [[maybe_unused]] const auto n = ::write(interruptPipe[1], &b, 1);
+}
+// Without SA_RESTART (which std::signal sets): a system call blocked when the signal comes ends with EINTR instead of
+// going back to waiting, so no wait outside the event loop outlasts a Ctrl-C or a SIGTERM.
+void HandleSignal(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(signal, &action, nullptr);
 }
 
 struct Command {
@@ -148,8 +159,8 @@ class Tool : public QObject {
       interrupted_ = true;
       Wake();
     });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    HandleSignal(SIGINT, OnSignal);
+    HandleSignal(SIGTERM, OnSignal);
     backend_.SetSerialLink(&serial_);
     connect(&backend_, &DeviceBackend::StateChanged, this, [this] { Wake(); });
     connect(&backend_, &DeviceBackend::Disconnected, this, [this] { Wake(); });
@@ -179,8 +190,8 @@ class Tool : public QObject {
     backend_.Disconnect(true);
     backend_.SetSerialLink(nullptr);
     backend_.SetUsbLink(nullptr);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    HandleSignal(SIGINT, SIG_DFL);
+    HandleSignal(SIGTERM, SIG_DFL);
     notifier_.reset();
     ::close(interruptPipe[0]);
     ::close(interruptPipe[1]);
@@ -392,20 +403,28 @@ class Tool : public QObject {
 
 // --- Files ---------------------------------------------------------------------------------------------------------
 
-// A group file or an all-groups file, checked as the window checks it. Empty on failure (the message is out).
-std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool allGroups) {
-  const FileRead read = ReadGroupFile(path);
-  if (!read.ok) {
+// The text of a group file: regular files only, no further than the longest a group file can be (one byte more
+// tells the check that it is longer). Null on failure (the message is out).
+std::optional<std::string> ReadGroupFileText(const Output& out, const QString& path) {
+  const FileBytes read = ReadRegularFile(path, static_cast<qint64>(kGroupFileReadLimit) + 1);
+  if (!read.error.isEmpty()) {
     out.Message(QStringLiteral("%1: %2").arg(path, read.error));
-    return {};
+    return std::nullopt;
   }
+  return read.bytes.toStdString();
+}
+
+// A group file's text or an all-groups file's, checked as the window checks it. Empty on failure (the message is
+// out).
+std::vector<std::string> CheckedBlocks(const Output& out, const QString& path, const std::string& text,
+                                       bool allGroups) {
   FileDamage damage;
   if (allGroups) {
-    CheckedAllGroupsFile c = CheckAllGroupsFile(read.text);
+    CheckedAllGroupsFile c = CheckAllGroupsFile(text);
     if (c.result == FileCheck::Ok) return c.blocks;
     damage = c.damage;
   } else {
-    CheckedGroupFile c = CheckGroupFile(read.text);
+    CheckedGroupFile c = CheckGroupFile(text);
     if (c.result == FileCheck::Ok) return {c.block};
     damage = c.damage;
   }
@@ -415,10 +434,16 @@ std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool
   return {};
 }
 
+std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool allGroups) {
+  const std::optional<std::string> text = ReadGroupFileText(out, path);
+  return text ? CheckedBlocks(out, path, *text, allGroups) : std::vector<std::string>{};
+}
+
 bool WriteBlocks(const Output& out, const QString& path, std::span<const std::string> blocks) {
-  const FileWritten w = WriteGroupFile(path, blocks);
-  if (!w.ok) out.Message(QStringLiteral("%1: %2").arg(path, w.error));
-  return w.ok;
+  const std::string text = GroupFileText(blocks);
+  const QString error = WriteRegularFile(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  if (!error.isEmpty()) out.Message(QStringLiteral("%1: %2").arg(path, error));
+  return error.isEmpty();
 }
 
 QString UnitFile(int id, const char* kind) { return QStringLiteral("unit-%1-%2.txt").arg(id).arg(QLatin1String(kind)); }
@@ -495,22 +520,30 @@ int Watch(Tool& t) {
   const Output lines(t.Out().Mode() == Format::Human ? Format::Human : Format::Jsonl);
   QTimer tick;
   tick.setInterval(1000);
+  bool lost = false;  // stdout took no more (the write error is told at its close)
   QObject::connect(&tick, &QTimer::timeout, &t, [&] {
     if (!readings.Last().has_value()) return;
     QJsonObject s = UnitSnapshot(t.Backend(), readings, t.Opt().codePage);
-    lines.Result(s, HumanStatus(s));
+    lost = !lines.Result(s, HumanStatus(s));
+    if (lost) t.Wake();
   });
   tick.start();
-  t.WaitFor([&] { return t.LinkEndedSeen(); }, std::numeric_limits<int>::max());
+  t.WaitFor([&] { return t.LinkEndedSeen() || lost; }, std::numeric_limits<int>::max());
+  if (lost) return kExitFailed;
   if (t.Interrupted()) return kExitDone;
   t.Out().Message(QStringLiteral("unit %1 stopped answering").arg(t.Opt().id));
   return kExitNoAnswer;
 }
 
 int Get(Tool& t) {
+  QString path = t.Opt().args.value(0);
+  // A target that is no regular file is refused before the unit is asked (and again when the file is written).
+  if (const QString why = path.isEmpty() ? QString() : RegularFileRefusal(path, true); !why.isEmpty()) {
+    t.Out().Message(QStringLiteral("%1: %2; get writes a regular file or stdout").arg(path, why));
+    return kExitFailed;
+  }
   if (const int e = t.Connect(t.Opt().id)) return e;
   ActiveGroupSave save(t.Backend());
-  QString path = t.Opt().args.value(0);
   bool written = true;
   // The file is written when the block comes, while the link is still quiet.
   QObject::connect(&save, &ActiveGroupSave::BlockReady, &t, [&](const std::string& block) {
@@ -521,8 +554,8 @@ int Get(Tool& t) {
   const std::string& block = save.Block();
   if (path.isEmpty()) {
     const std::string text = GroupFileText(std::span<const std::string>(&block, 1));
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    // A write error is told, and fails the run, at stdout's close.
+    t.Out().Raw(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     return kExitDone;
   }
   t.Out().Result(QJsonObject{{QStringLiteral("id"), t.Opt().id}, {QStringLiteral("file"), path}},
@@ -530,20 +563,18 @@ int Get(Tool& t) {
   return kExitDone;
 }
 
-// A file of all 20 stored groups given to `put`, which uploads one group: the user is sent to `restore`.
-bool AllGroupsFileGiven(const Output& out, const QString& path) {
-  const FileRead read = ReadGroupFile(path);
-  if (!read.ok || CheckAllGroupsFile(read.text).result != FileCheck::Ok) return false;
-  out.Message(QStringLiteral("%1 holds all 20 stored groups; put uploads one group into the active set. Use restore "
-                             "for all groups (k7310ctl restore --help)")
-                  .arg(path));
-  return true;
-}
-
 int Put(Tool& t) {
   const QString path = t.Opt().args[0];
-  if (AllGroupsFileGiven(t.Out(), path)) return kExitUsage;
-  const std::vector<std::string> blocks = ReadBlocks(t.Out(), path, false);
+  const std::optional<std::string> text = ReadGroupFileText(t.Out(), path);
+  if (!text) return kExitFailed;
+  // A file of all 20 stored groups: put uploads one group, so the user is sent to restore.
+  if (CheckAllGroupsFile(*text).result == FileCheck::Ok) {
+    t.Out().Message(QStringLiteral("%1 holds all 20 stored groups; put uploads one group into the active set. Use "
+                                   "restore for all groups (k7310ctl restore --help)")
+                        .arg(path));
+    return kExitUsage;
+  }
+  const std::vector<std::string> blocks = CheckedBlocks(t.Out(), path, *text, false);
   if (blocks.empty()) return kExitFailed;
   if (const int e = t.Connect(t.Opt().id)) return e;
   ActiveGroupUpload upload(t.Backend());
@@ -701,19 +732,98 @@ int Set(Tool& t) {
   return kExitDone;
 }
 
-int Backup(Tool& t) {
-  const QDir dir(t.Opt().args[0]);
-  if (!dir.exists() && !QDir().mkpath(dir.path())) {
-    t.Out().Message(QStringLiteral("cannot make %1").arg(dir.path()));
-    return kExitFailed;
+// A backup's folder is written whole or not at all: the new backup goes into a folder beside DIR and takes DIR's
+// place once every unit is in it, and the earlier backup stays as DIR.previous. A backup that stops leaves DIR as
+// it was: two backups never mix in one folder.
+struct BackupFolders {
+  QString target;    // DIR; through a symbolic link, the folder it names (the link keeps naming the backup)
+  QString previous;  // DIR.previous
+  QString fresh;     // the new backup while it is written
+};
+
+QString Listed(const QStringList& names) {
+  return names.mid(0, 3).join(QStringLiteral(", ")) + (names.size() > 3 ? QStringLiteral(", ...") : QString());
+}
+
+// Why DIR cannot take a backup (empty when it can): it must be missing, empty or an earlier backup (its own files
+// only), and so must DIR.previous, which a new backup replaces. Never a folder of other files: they would move.
+QString PlanBackupFolders(const QString& given, BackupFolders& f) {
+  const QFileInfo info(given);
+  f.target = info.isSymLink() && info.exists() ? info.canonicalFilePath()
+                                               : QDir::cleanPath(info.absoluteFilePath());
+  if (info.isSymLink() && !info.exists()) return QStringLiteral("%1: a symbolic link to nothing").arg(given);
+  f.previous = f.target + QStringLiteral(".previous");
+  for (const QString& folder : {f.target, f.previous}) {
+    const QFileInfo at(folder);
+    if (!at.exists() && !at.isSymLink()) continue;
+    if (at.isSymLink() || !at.isDir()) return QStringLiteral("%1: not a folder").arg(folder);
+    if (const QStringList foreign = ForeignEntries(folder); !foreign.isEmpty())
+      return QStringLiteral("%1 holds files that are not a backup's (%2): %3")
+          .arg(folder, Listed(foreign),
+               folder == f.target ? QStringLiteral("give a new folder or an earlier backup's")
+                                  : QStringLiteral("move it away first"));
   }
-  std::vector<std::pair<QString, int>> found;
-  if (const int e = t.Search(found)) return e;
-  if (found.empty()) {
-    t.Out().Message(QStringLiteral("no unit answers on the port"));
-    return kExitNoAnswer;
+  const QString parent = QFileInfo(f.target).absolutePath();
+  if (!QDir().mkpath(parent)) return QStringLiteral("cannot make %1").arg(parent);
+  return {};
+}
+
+// A new folder beside DIR, by the name DIR.new-PID; empty with `error` when none can be made.
+QString MakeFreshFolder(const QString& target, QString& error) {
+  for (int n = 0; n < 100; ++n) {
+    const QString name = QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid()) +
+                         (n ? QStringLiteral("-%1").arg(n) : QString());
+    if (::mkdir(QFile::encodeName(name).constData(), 0777) == 0) return name;
+    if (errno != EEXIST) {
+      error = QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+      return {};
+    }
   }
-  QJsonArray units;
+  error = QStringLiteral("%1.new-*: all taken").arg(target);
+  return {};
+}
+
+// Removes a backup's folder: its own files, then the folder (which fails if anything else is in it). The reason
+// when it is still there, else empty.
+QString RemoveBackupFolder(const QString& folder) {
+  QDir dir(folder);
+  for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (IsBackupFileName(e.fileName()) && !e.isSymLink() && !QFile::remove(e.absoluteFilePath()))
+      return QStringLiteral("cannot remove %1").arg(e.absoluteFilePath());
+  if (::rmdir(QFile::encodeName(folder).constData()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  return {};
+}
+
+// The new backup takes DIR's place; the earlier one becomes DIR.previous (an older DIR.previous is removed). The
+// reason when it could not, else empty.
+QString InstallBackup(const BackupFolders& f) {
+  const auto rename = [](const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? QString()
+               : QString::fromLocal8Bit(std::strerror(errno));
+  };
+  if (QFileInfo::exists(f.target)) {
+    if (QFileInfo::exists(f.previous))
+      if (const QString why = RemoveBackupFolder(f.previous); !why.isEmpty())
+        return QStringLiteral("the older backup %1 cannot be removed (%2)").arg(f.previous, why);
+    if (const QString why = rename(f.target, f.previous); !why.isEmpty())
+      return QStringLiteral("%1 cannot become %2 (%3)").arg(f.target, f.previous, why);
+    if (const QString why = rename(f.fresh, f.target); !why.isEmpty()) {
+      const QString back = rename(f.previous, f.target);
+      return QStringLiteral("%1 cannot become %2 (%3)%4")
+          .arg(f.fresh, f.target, why,
+               back.isEmpty() ? QString()
+                              : QStringLiteral("; the earlier backup is in %1 (%2)").arg(f.previous, back));
+    }
+    return {};
+  }
+  if (const QString why = rename(f.fresh, f.target); !why.isEmpty())
+    return QStringLiteral("%1 cannot become %2 (%3)").arg(f.fresh, f.target, why);
+  return {};
+}
+
+// Every unit found into `folder`: its 20 groups, its active group and its entry of index.json; then index.json.
+int BackupUnits(Tool& t, const std::vector<std::pair<QString, int>>& found, const QDir& folder, QJsonArray& units) {
   for (const auto& [port, id] : found) {
     if (const int e = t.Connect(id)) return e;
     AllGroupsSave all(t.Backend());
@@ -722,8 +832,8 @@ int Backup(Tool& t) {
     if (const int e = t.Await(active, active.Begin(), QStringLiteral("unit %1 active group").arg(id))) return e;
     const QString allFile = UnitFile(id, "groups"), activeFile = UnitFile(id, "active");
     const std::string& block = active.Block();
-    if (!WriteBlocks(t.Out(), dir.filePath(allFile), all.Blocks()) ||
-        !WriteBlocks(t.Out(), dir.filePath(activeFile), std::span<const std::string>(&block, 1)))
+    if (!WriteBlocks(t.Out(), folder.filePath(allFile), all.Blocks()) ||
+        !WriteBlocks(t.Out(), folder.filePath(activeFile), std::span<const std::string>(&block, 1)))
       return kExitFailed;
     // The names as text to read, and as the unit's bytes, which a restore sends back unchanged.
     QJsonArray names, nameBytes;
@@ -743,9 +853,47 @@ int Backup(Tool& t) {
   const QJsonObject index{{QStringLiteral("format"), QStringLiteral("k7310ctl-backup")},
                           {QStringLiteral("version"), 1},
                           {QStringLiteral("units"), units}};
-  QSaveFile f(dir.filePath(QStringLiteral("index.json")));
-  if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(index).toJson()) < 0 || !f.commit()) {
-    t.Out().Message(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+  const QString indexPath = folder.filePath(QStringLiteral("index.json"));
+  if (const QString why = WriteRegularFile(indexPath, QJsonDocument(index).toJson()); !why.isEmpty()) {
+    t.Out().Message(QStringLiteral("%1: %2").arg(indexPath, why));
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+int Backup(Tool& t) {
+  const QString given = QDir(t.Opt().args[0]).path();
+  BackupFolders f;
+  if (const QString why = PlanBackupFolders(given, f); !why.isEmpty()) {
+    t.Out().Message(why);
+    return kExitFailed;
+  }
+  std::vector<std::pair<QString, int>> found;
+  if (const int e = t.Search(found)) return e;
+  if (found.empty()) {
+    t.Out().Message(QStringLiteral("no unit answers on the port"));
+    return kExitNoAnswer;
+  }
+  QString error;
+  f.fresh = MakeFreshFolder(f.target, error);
+  if (f.fresh.isEmpty()) {
+    t.Out().Message(QStringLiteral("cannot make the new backup's folder: %1").arg(error));
+    return kExitFailed;
+  }
+  QJsonArray units;
+  if (const int e = BackupUnits(t, found, QDir(f.fresh), units)) {
+    const QString left = RemoveBackupFolder(f.fresh);
+    t.Out().Message(
+        QStringLiteral("the backup stopped: %1; %2")
+            .arg(QFileInfo::exists(f.target) ? QStringLiteral("the earlier backup in %1 is untouched").arg(given)
+                                             : QStringLiteral("%1 was not made").arg(given),
+                 left.isEmpty() ? QStringLiteral("the unfinished one was removed")
+                                : QStringLiteral("the unfinished one is left in %1 (%2)").arg(f.fresh, left)));
+    return e;
+  }
+  const bool hadEarlier = QFileInfo::exists(f.target);
+  if (const QString why = InstallBackup(f); !why.isEmpty()) {
+    t.Out().Message(QStringLiteral("the backup is complete in %1 but could not take its place: %2").arg(f.fresh, why));
     return kExitFailed;
   }
   QStringList lines;
@@ -753,7 +901,10 @@ int Backup(Tool& t) {
     lines << QStringLiteral("unit %1: %2, %3")
                  .arg(u[QStringLiteral("id")].toInt())
                  .arg(u[QStringLiteral("allGroupsFile")].toString(), u[QStringLiteral("activeGroupFile")].toString());
-  t.Out().Result(QJsonObject{{QStringLiteral("dir"), dir.path()}, {QStringLiteral("units"), units}},
+  if (hadEarlier) lines << QStringLiteral("the earlier backup is now %1").arg(f.previous);
+  t.Out().Result(QJsonObject{{QStringLiteral("dir"), given},
+                             {QStringLiteral("units"), units},
+                             {QStringLiteral("previous"), hadEarlier ? QJsonValue(f.previous) : QJsonValue()}},
                  lines.join(QLatin1Char('\n')));
   return kExitDone;
 }
@@ -809,76 +960,153 @@ int VerifyRestore(Tool& t, const std::vector<GroupReadBack::Target>& targets, QJ
   return same ? kExitDone : kExitVerifyFailed;
 }
 
-int Restore(Tool& t) {
-  const QDir dir(t.Opt().args[0]);
-  QFile f(dir.filePath(QStringLiteral("index.json")));
-  if (!f.open(QIODevice::ReadOnly)) {
-    t.Out().Message(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+// A unit of a backup's index.json, checked and with its files read.
+struct BackupUnit {
+  int id;
+  std::vector<std::string> all, active;
+  std::vector<std::string> names;  // bytes in the code page of --code-page
+};
+
+// A JSON value as it stands in the file (`256`, `"1"`, `null`), or "missing".
+QString JsonText(const QJsonValue& v) {
+  if (v.isUndefined()) return QStringLiteral("missing");
+  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+constexpr qint64 kIndexReadLimit = 1 << 20;
+
+// DIR/index.json, every field checked (a fault names its field: "units[1].id: 256 is not a unit ID 1..255"), then
+// the files of the units to restore (all, or --id's), each checked whole. Nothing reaches a unit before all holds.
+int ReadBackupIndex(Tool& t, const QDir& dir, std::vector<BackupUnit>& units) {
+  const QString path = dir.filePath(QStringLiteral("index.json"));
+  const auto refuse = [&](const QString& why) {
+    t.Out().Message(QStringLiteral("%1: %2").arg(path, why));
     return kExitFailed;
-  }
-  const QJsonObject index = QJsonDocument::fromJson(f.read(1 << 20)).object();
-  if (index[QStringLiteral("format")].toString() != QLatin1String("k7310ctl-backup")) {
-    t.Out().Message(QStringLiteral("%1: no backup index").arg(f.fileName()));
-    return kExitFailed;
-  }
-  struct Unit {
-    int id;
-    std::vector<std::string> all, active;
-    std::vector<std::string> names;  // bytes in the code page of --code-page
   };
-  std::vector<Unit> units;
-  // Every file is checked before anything reaches a unit.
-  for (const QJsonValue& u : index[QStringLiteral("units")].toArray()) {
-    const int id = u[QStringLiteral("id")].toInt();
-    if (t.Opt().id != 0 && id != t.Opt().id) continue;
-    Unit unit{id, ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("allGroupsFile")].toString()), true),
-              ReadBlocks(t.Out(), dir.filePath(u[QStringLiteral("activeGroupFile")].toString()), false), {}};
-    if (id < 1 || id > 255 || unit.all.empty() || unit.active.empty()) return kExitFailed;
-    const QJsonArray names = u[QStringLiteral("groupNames")].toArray();
-    if (names.size() != kGroupCount ||
-        !std::all_of(names.begin(), names.end(), [](const QJsonValue& n) { return n.isString(); })) {
-      t.Out().Message(QStringLiteral("%1: unit %2: groupNames must list the %3 names").arg(f.fileName()).arg(id).arg(
-          kGroupCount));
-      return kExitFailed;
+  const FileBytes read = ReadRegularFile(path, kIndexReadLimit + 1);
+  if (!read.error.isEmpty()) return refuse(read.error);
+  if (read.bytes.size() > kIndexReadLimit) return refuse(QStringLiteral("larger than 1 MiB: no backup index"));
+  QJsonParseError parse{};
+  const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &parse);
+  if (parse.error != QJsonParseError::NoError)
+    return refuse(QStringLiteral("line %1: not JSON: %2")
+                      .arg(read.bytes.left(parse.offset).count('\n') + 1)
+                      .arg(parse.errorString()));
+  const QJsonObject index = doc.object();
+  if (index[QStringLiteral("format")].toString() != QLatin1String("k7310ctl-backup"))
+    return refuse(QStringLiteral("no backup index (format: %1, not \"k7310ctl-backup\")")
+                      .arg(JsonText(index[QStringLiteral("format")])));
+  if (index[QStringLiteral("version")] != QJsonValue(1))
+    return refuse(QStringLiteral("version: %1 is not a version this tool reads (1)")
+                      .arg(JsonText(index[QStringLiteral("version")])));
+  if (!index[QStringLiteral("units")].isArray())
+    return refuse(QStringLiteral("units: %1 is not a list").arg(JsonText(index[QStringLiteral("units")])));
+  const QJsonArray list = index[QStringLiteral("units")].toArray();
+  std::vector<int> ids;
+  std::vector<std::pair<QString, QString>> files;  // of the units to restore
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const QString at = QStringLiteral("units[%1]").arg(i);
+    if (!list[i].isObject()) return refuse(QStringLiteral("%1: %2 is not an object").arg(at, JsonText(list[i])));
+    const QJsonObject u = list[i].toObject();
+    const QJsonValue idValue = u[QStringLiteral("id")];
+    const double number = idValue.toDouble(-1);
+    if (!idValue.isDouble() || number != std::floor(number) || number < 1 || number > 255)
+      return refuse(QStringLiteral("%1.id: %2 is not a unit ID 1..255").arg(at, JsonText(idValue)));
+    const int id = static_cast<int>(number);
+    if (std::find(ids.begin(), ids.end(), id) != ids.end())
+      return refuse(QStringLiteral("%1.id: unit %2 is listed twice").arg(at).arg(id));
+    ids.push_back(id);
+    // A file of the backup is a name in its folder, never a path to elsewhere.
+    QString fileNames[2];
+    const char* fileKeys[2] = {"allGroupsFile", "activeGroupFile"};
+    for (int k = 0; k < 2; ++k) {
+      const QJsonValue v = u[QLatin1String(fileKeys[k])];
+      const QString name = v.toString();
+      if (!v.isString() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+          name == QLatin1String(".."))
+        return refuse(QStringLiteral("%1.%2: %3 is not a file name in the backup's folder")
+                          .arg(at, QLatin1String(fileKeys[k]), JsonText(v)));
+      fileNames[k] = name;
     }
+    const QJsonValue namesValue = u[QStringLiteral("groupNames")];
+    const QJsonArray names = namesValue.toArray();
+    if (!namesValue.isArray() || names.size() != kGroupCount)
+      return refuse(QStringLiteral("%1.groupNames: must list the %2 names").arg(at).arg(kGroupCount));
     // The unit's own bytes where the backup has them (byte for byte, a full 20-byte field too); else the text in the
     // code page, by the rule for a name a user gives. A name that cannot go back whole stops the restore here.
-    const QJsonArray bytes = u[QStringLiteral("groupNameBytes")].toArray();
+    const QJsonValue bytesValue = u[QStringLiteral("groupNameBytes")];
+    const QJsonArray bytes = bytesValue.toArray();
+    if (!bytesValue.isUndefined() && (!bytesValue.isArray() || bytes.size() != kGroupCount))
+      return refuse(QStringLiteral("%1.groupNameBytes: must list the %2 names' bytes").arg(at).arg(kGroupCount));
+    BackupUnit unit{id, {}, {}, {}};
     for (qsizetype k = 0; k < names.size(); ++k) {
+      if (!names[k].isString())
+        return refuse(QStringLiteral("%1.groupNames[%2]: %3 is not text").arg(at).arg(k).arg(JsonText(names[k])));
       std::string name;
-      QString why;
-      if (bytes.size() == kGroupCount) {
+      QString field = QStringLiteral("%1.groupNames[%2]").arg(at).arg(k);
+      if (!bytes.isEmpty()) {
+        field = QStringLiteral("%1.groupNameBytes[%2]").arg(at).arg(k);
         Bytes raw;
         if (!bytes[k].isString() || !ParseHexText(bytes[k].toString().toStdString(), raw))
-          why = QStringLiteral("groupNameBytes must hold hexadecimal text");
-        else
-          name.assign(raw.begin(), raw.end());
+          return refuse(QStringLiteral("%1: %2 is not hexadecimal text").arg(field, JsonText(bytes[k])));
+        name.assign(raw.begin(), raw.end());
       } else {
         const NameBytes encoded = EncodeGroupName(names[k].toString(), {}, t.Opt().codePage);
         if (encoded.refusal != NameRefusal::None)
-          why = QStringLiteral("the name \"%1\" cannot be stored in %2").arg(names[k].toString(),
-                                                                             QString::fromStdString(t.Opt().codePage));
+          return refuse(QStringLiteral("%1: the name %2 cannot be stored in %3")
+                            .arg(field, JsonText(names[k]), QString::fromStdString(t.Opt().codePage)));
         name = encoded.bytes;
       }
-      const std::optional<std::string> stored = why.isEmpty() ? NameAsStored(name) : std::nullopt;
-      if (!stored) {
-        if (why.isEmpty()) why = QStringLiteral("a name takes at most 20 bytes");
-        t.Out().Message(QStringLiteral("%1: unit %2: group %3: %4").arg(f.fileName()).arg(id).arg(k + 1).arg(why));
-        return kExitFailed;
-      }
+      const std::optional<std::string> stored = NameAsStored(name);
+      if (!stored) return refuse(QStringLiteral("%1: a name takes at most 20 bytes").arg(field));
       unit.names.push_back(*stored);
     }
+    if (t.Opt().id != 0 && id != t.Opt().id) continue;
     units.push_back(std::move(unit));
+    files.emplace_back(fileNames[0], fileNames[1]);
   }
-  if (units.empty()) {
-    t.Out().Message(QStringLiteral("no unit to restore in %1").arg(f.fileName()));
-    return kExitFailed;
+  if (units.empty())
+    return refuse(t.Opt().id ? QStringLiteral("no unit %1 in it").arg(t.Opt().id) : QStringLiteral("no unit in it"));
+  // Every file is checked before anything reaches a unit.
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i].all = ReadBlocks(t.Out(), dir.filePath(files[i].first), true);
+    if (units[i].all.empty()) return kExitFailed;
+    units[i].active = ReadBlocks(t.Out(), dir.filePath(files[i].second), false);
+    if (units[i].active.empty()) return kExitFailed;
   }
+  return kExitDone;
+}
+
+// "units restored: 1, 2; partly restored: 3; not restored: 4, 5", for a restore of several units that stopped.
+QString UnitsRestored(const std::vector<BackupUnit>& units, std::size_t stoppedAt, bool stoppedPartly) {
+  const auto ids = [&](std::size_t from, std::size_t to) {
+    QStringList list;
+    for (std::size_t i = from; i < to; ++i) list << QString::number(units[i].id);
+    return list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", "));
+  };
+  return QStringLiteral("units restored: %1; %2not restored: %3")
+      .arg(ids(0, stoppedAt),
+           stoppedPartly ? QStringLiteral("partly restored: %1; ").arg(units[stoppedAt].id) : QString(),
+           ids(stoppedAt + (stoppedPartly ? 1 : 0), units.size()));
+}
+
+int Restore(Tool& t) {
+  std::vector<BackupUnit> units;
+  if (const int e = ReadBackupIndex(t, QDir(t.Opt().args[0]), units)) return e;
+  // A stop after the first unit says which units hold the backup now.
+  std::size_t current = 0;
+  bool partly = false;
+  const auto stopped = [&](int e) {
+    if (units.size() > 1) t.Out().Message(UnitsRestored(units, current, partly));
+    return e;
+  };
   int result = kExitDone;
   QJsonArray report;
   QStringList lines;
-  for (const Unit& u : units) {
-    if (const int e = t.Connect(u.id)) return e;
+  for (; current < units.size(); ++current) {
+    const BackupUnit& u = units[current];
+    if (const int e = t.Connect(u.id)) return stopped(e);
     const QString unitName = QStringLiteral("unit %1").arg(u.id);
     // Each group goes up with its name; the active set ends with the backup's active group.
     std::vector<GroupsRestore::Group> groups;
@@ -889,7 +1117,7 @@ int Restore(Tool& t) {
     if (begun != VerbResult::Queued) {
       t.Out().Message(QStringLiteral("%1: the restore could not start: %2")
                           .arg(unitName, QString::fromLatin1(VerbResultName(begun))));
-      return kExitFailed;
+      return stopped(kExitFailed);
     }
     const QString what = QStringLiteral("%1 restore").arg(unitName);
     const auto progress =
@@ -906,11 +1134,12 @@ int Restore(Tool& t) {
     }
     QObject::disconnect(progress);
     t.Out().ProgressDone();
+    partly = restore.Result() != Outcome::Done;
     switch (restore.Result()) {
       case Outcome::Done: break;
       case Outcome::Cancelled:
         t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
-        return kExitFailed;
+        return stopped(kExitFailed);
       case Outcome::TimedOut:
       case Outcome::LinkLost:
         t.Out().Message(QStringLiteral("%1: no answer%2 (%3): %4")
@@ -918,18 +1147,18 @@ int Restore(Tool& t) {
                                  restore.Current() ? QStringLiteral(" to the store of group %1").arg(restore.Current())
                                                    : QString(),
                                  QString::fromLatin1(OutcomeName(restore.Result())), PartlyRestored(restore)));
-        return kExitNoAnswer;
+        return stopped(kExitNoAnswer);
       default:
         if (t.Interrupted()) {
           t.Out().Message(QStringLiteral("%1: restore interrupted: %2").arg(unitName, PartlyRestored(restore)));
-          return kExitFailed;
+          return stopped(kExitFailed);
         }
         t.Out().Message(QStringLiteral("%1: the restore stopped %2 (%3): %4")
                             .arg(unitName,
                                  restore.Current() ? QStringLiteral("at group %1").arg(restore.Current())
                                                    : QStringLiteral("while writing the active group"),
                                  restore.Reason(), PartlyRestored(restore)));
-        return kExitFailed;
+        return stopped(kExitFailed);
     }
     QJsonArray differences;
     if (t.Opt().verify) {
@@ -937,7 +1166,10 @@ int Restore(Tool& t) {
       for (const GroupsRestore::Group& g : groups) targets.push_back({g.number, g.block, g.name});
       targets.push_back({0, u.active[0], std::nullopt});
       const int e = VerifyRestore(t, targets, differences, unitName);
-      if (e != kExitDone && e != kExitVerifyFailed) return e;
+      if (e != kExitDone && e != kExitVerifyFailed) {
+        ++current;  // restored, its read-back stopped
+        return stopped(e);
+      }
       if (e) result = e;
     }
     report.append(QJsonObject{{QStringLiteral("id"), u.id},
@@ -1010,9 +1242,7 @@ Handler HandlerOf(const QString& name) {
   return nullptr;
 }
 
-}  // namespace
-
-int RunCommandLine(const QStringList& args) {
+int RunCommand(const QStringList& args) {
   const Output plain;
   if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
       args[0] == QLatin1String("help")) {
@@ -1168,5 +1398,10 @@ int RunCommandLine(const QStringList& args) {
   tool.LeaveLineQuiet();
   return result;
 }
+
+}  // namespace
+
+// Whatever the command, what it printed must have reached stdout whole.
+int RunCommandLine(const QStringList& args) { return CloseStdout(RunCommand(args)); }
 
 }  // namespace k7310

@@ -2,8 +2,10 @@
 #include <QCoreApplication>
 
 #include "ctl/commands.h"
+#include "ctl/output.h"
 
 int main(int argc, char** argv) {
+  k7310::GuardStandardStreams();
   QCoreApplication app(argc, argv);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();

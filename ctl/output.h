@@ -18,8 +18,10 @@ class Output {
  public:
   explicit Output(Format format = Format::Human);
   Format Mode() const { return format_; }
-  // One result: `human` (its lines) in human mode, `json` otherwise.
-  void Result(const QJsonObject& json, const QString& human) const;
+  // One result: `human` (its lines) in human mode, `json` otherwise. False when stdout did not take it.
+  bool Result(const QJsonObject& json, const QString& human) const;
+  // Bytes on stdout as they stand (a group file's line). False when stdout did not take them.
+  bool Raw(const QByteArray& bytes) const;
   // A message on stderr ("k7310ctl: " before it).
   void Message(const QString& text) const;
   // Progress of a long action on stderr, on a terminal only (one line, rewritten); Done() ends the line.
@@ -31,5 +33,15 @@ class Output {
   bool terminal_;
   mutable bool progressShown_ = false;
 };
+
+// Run first thing: a standard stream closed at the start (`>&-`) gets /dev/null opened read-only on its number, so
+// that no file the tool opens later (the serial port, a group file) takes number 1 and receives what stdout prints;
+// a write to it fails and is told.
+void GuardStandardStreams();
+
+// The end of stdout: flushed and closed, and the first write error of the run (a full disk, a closed pipe's reader
+// gone, ...) told as "write error: No space left on device". Data lost on the way is a failure: a run that had none
+// ends with exit 1 instead of 0; a failure of its own keeps its code.
+int CloseStdout(int result);
 
 }  // namespace k7310

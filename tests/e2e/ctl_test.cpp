@@ -15,7 +15,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QFileInfo>
+
 #include <csignal>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/sim_process.h"
 
@@ -58,6 +63,41 @@ std::vector<std::string> Lines(const QString& path) {
   for (const QByteArray& l : f.readAll().split('\n'))
     if (!l.trimmed().isEmpty()) out.push_back(l.trimmed().toStdString());
   return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<QString, QByteArray> Contents(const QString& folder) {
+  std::map<QString, QByteArray> out;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    QFile f(QDir(folder).filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    out[name] = f.readAll();
+  }
+  return out;
+}
+
+// The files a backup of units `ids` holds, made of unit 1's active block: its 20 groups and its active group, with
+// index.json naming them.
+QJsonObject WriteBackup(const QString& folder, const std::string& block, const QList<int>& ids) {
+  EXPECT_TRUE(QDir().mkpath(folder));
+  QJsonArray units, names;
+  for (int g = 0; g < 20; ++g) names.append(QStringLiteral("G%1").arg(g));
+  std::string all;
+  for (int g = 0; g < 20; ++g) all += block + "\r\n";
+  WriteFile(QDir(folder).filePath("all.txt"), QByteArray::fromStdString(all));
+  WriteFile(QDir(folder).filePath("active.txt"), QByteArray::fromStdString(block) + "\r\n");
+  for (int id : ids)
+    units.append(QJsonObject{{"id", id}, {"allGroupsFile", "all.txt"}, {"activeGroupFile", "active.txt"},
+                             {"groupNames", names}});
+  const QJsonObject index{{"format", "k7310ctl-backup"}, {"version", 1}, {"units", units}};
+  WriteFile(QDir(folder).filePath("index.json"), QJsonDocument(index).toJson());
+  return index;
 }
 
 class Ctl3 : public ::testing::Test {
@@ -485,6 +525,211 @@ TEST_F(Ctl3, BackupThenRestoreBringsTheNamesBackAndAnInterruptSaysWhatWasWritten
   EXPECT_EQ(m.captured(2).toInt(), m.captured(1).toInt() + 1);
   // The active set was put back all the same.
   EXPECT_EQ(Payload(sim_->ActiveBlock(1)), active);
+}
+
+// The tool reads and writes regular files only: a FIFO (which would hang it), a device node (which a write would
+// replace: /dev/null as root) or a folder is refused with its kind named, exit 1, before the unit is asked; the
+// special file stays as it was.
+TEST_F(Ctl3, FilesThatAreNotRegularAreRefused) {
+  const QString fifo = dir_.filePath("fifo"), device = dir_.filePath("null"), folder = dir_.filePath("folder");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/null", device));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // A backup whose index.json is a FIFO.
+  const QString fifoBackup = dir_.filePath("fifo-backup");
+  ASSERT_TRUE(QDir().mkpath(fifoBackup));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(fifoBackup).filePath("index.json")).constData(), 0600), 0);
+  const struct {
+    QStringList args;
+    const char* told;
+  } cases[] = {
+      {{"get", "--id", "1", fifo}, "fifo: not a regular file: a FIFO"},
+      {{"get", "--id", "1", device}, "null: not a regular file: a character device"},
+      {{"get", "--id", "1", folder}, "folder: not a regular file: a folder"},
+      {{"put", "--id", "1", fifo}, "fifo: not a regular file: a FIFO"},
+      {{"put", "--id", "1", device}, "null: not a regular file: a character device"},
+      {{"put", "--id", "1", folder}, "folder: not a regular file: a folder"},
+      {{"restore", "--id", "1", fifoBackup}, "index.json: not a regular file: a FIFO"},
+      {{"backup", "--max-id", "1", fifo}, "fifo: not a folder"},
+  };
+  const std::size_t before = sim_->Received().size();
+  for (const auto& c : cases) {
+    const CtlRun r = On(c.args);
+    EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  EXPECT_EQ(sim_->Received().size(), before) << "a frame went out";
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(QFileInfo(device).symLinkTarget(), "/dev/null");
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_TRUE(QDir(folder).isEmpty());
+
+  // A symbolic link to a regular file is written through: the file it names gets the group, the link stays.
+  const QString file = dir_.filePath("file.txt"), link = dir_.filePath("link.txt");
+  WriteFile(file, "old\r\n");
+  ASSERT_TRUE(QFile::link(file, link));
+  const CtlRun get = On({"get", "--id", "1", link});
+  ASSERT_EQ(get.code, 0) << get.err.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  ASSERT_EQ(Lines(file).size(), 1u);
+  EXPECT_EQ(Payload(Lines(file)[0]), Payload(sim_->ActiveBlock(1)));
+}
+
+// What goes to stdout must get there: a full disk fails the run with the system's reason, as the GNU tools do.
+TEST_F(Ctl3, AWriteErrorOnStdoutFails) {
+  for (const QStringList& args : QList<QStringList>{{"get", "--port", port_, "--id", "1"},
+                                                    {"status", "--port", port_, "--id", "1", "-o", "json"},
+                                                    {"--help"}}) {
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(K7310_CTL_PATH), args);
+    ASSERT_TRUE(p.waitForFinished(kLimitMs)) << args.join(' ').toStdString();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1) << args.join(' ').toStdString() << ": " << err.toStdString();
+    EXPECT_TRUE(err.contains("k7310ctl: write error: No space left on device")) << err.toStdString();
+  }
+}
+
+// put on a FIFO nobody writes to neither hangs nor ignores SIGTERM: the FIFO is refused at once (a swap between the
+// check and the open cannot make it wait either).
+TEST_F(Ctl3, PutOnAFifoEndsAndHeedsSigterm) {
+  const QString fifo = dir_.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH), {"put", "--port", port_, "--id", "1", fifo});
+  ASSERT_TRUE(p.waitForStarted(kLimitMs));
+  // SIGTERM once the tool handles it (before that it would simply die of it, proving nothing).
+  const auto handlesSigterm = [&] {
+    QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return true;  // gone already
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("SigCgt:"))
+        return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return p.state() != QProcess::Running || handlesSigterm(); }, kLimitMs));
+  if (p.state() == QProcess::Running && p.processId() > 0) ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(kLimitMs)) << "put still waits on the FIFO";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_TRUE(err.contains("fifo: not a regular file: a FIFO")) << err.toStdString();
+}
+
+// A backup index is checked field by field before anything reaches a unit; a fault names its field (and a JSON
+// syntax error its line).
+TEST_F(Ctl3, RestoreNamesTheFaultyFieldOfItsIndex) {
+  const QString backup = dir_.filePath("backup");
+  const QJsonObject good = WriteBackup(backup, sim_->ActiveBlock(1), {1, 2});
+  const auto withUnit = [&](int i, const char* key, const QJsonValue& value) {
+    QJsonObject index = good;
+    QJsonArray units = index["units"].toArray();
+    QJsonObject u = units[i].toObject();
+    if (value.isUndefined())
+      u.remove(QLatin1String(key));
+    else
+      u[QLatin1String(key)] = value;
+    units[i] = u;
+    index["units"] = units;
+    return QJsonDocument(index).toJson();
+  };
+  QJsonArray nineteen = good["units"][0]["groupNames"].toArray();
+  nineteen.removeLast();
+  QJsonArray notHex;
+  for (int g = 0; g < 20; ++g) notHex.append(g == 4 ? "4G" : "41");
+  const struct {
+    QByteArray index;
+    const char* told;
+  } cases[] = {
+      {withUnit(1, "id", 0), "index.json: units[1].id: 0 is not a unit ID 1..255"},
+      {withUnit(1, "id", 256), "index.json: units[1].id: 256 is not a unit ID 1..255"},
+      {withUnit(0, "id", "1"), "index.json: units[0].id: \"1\" is not a unit ID 1..255"},
+      {withUnit(0, "id", 1.5), "index.json: units[0].id: 1.5 is not a unit ID 1..255"},
+      {withUnit(0, "id", QJsonValue::Undefined), "index.json: units[0].id: missing is not a unit ID 1..255"},
+      {withUnit(1, "id", 1), "index.json: units[1].id: unit 1 is listed twice"},
+      {withUnit(0, "allGroupsFile", "../all.txt"),
+       "index.json: units[0].allGroupsFile: \"../all.txt\" is not a file name in the backup's folder"},
+      {withUnit(1, "groupNames", nineteen), "index.json: units[1].groupNames: must list the 20 names"},
+      {withUnit(0, "groupNameBytes", notHex), "index.json: units[0].groupNameBytes[4]: \"4G\" is not hexadecimal"},
+      {"{\"format\": \"k7310ctl-backup\",\n \"version\": 1,\n \"units\": [{\"id\": 1,}]}",
+       "index.json: line 3: not JSON"},
+      {"{\"format\": \"k7310ctl-backup\", \"version\": 2, \"units\": []}",
+       "index.json: version: 2 is not a version this tool reads"},
+  };
+  const std::size_t before = sim_->Received().size();
+  for (const auto& c : cases) {
+    WriteFile(QDir(backup).filePath("index.json"), c.index);
+    const CtlRun r = On({"restore", "--id", "1", backup});
+    EXPECT_EQ(r.code, 1) << c.told << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << r.err.toStdString();
+  }
+  EXPECT_EQ(sim_->Received().size(), before) << "a frame went out";
+}
+
+// A backup that stops half-way (a unit stops answering) leaves the earlier backup whole and removes its unfinished
+// folder; a backup that ends keeps the earlier one as DIR.previous.
+TEST_F(Ctl3, StoppedBackupLeavesTheEarlierOneWhole) {
+  const QString backup = dir_.filePath("backup"), previous = backup + ".previous";
+  ASSERT_EQ(On({"backup", "--max-id", "2", backup}).code, 0);
+  const std::map<QString, QByteArray> earlier = Contents(backup);
+  ASSERT_EQ(earlier.size(), 5u);
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-6"}).code, 0);  // a new backup of unit 1 differs
+
+  QProcess p;
+  p.start(QStringLiteral(K7310_CTL_PATH),
+          {"backup", "--port", port_, "--max-id", "2", "--timeout", "3000", backup});
+  ASSERT_TRUE(p.waitForStarted(kLimitMs));
+  // Unit 2 falls silent once unit 1 is written (into the new folder beside the backup).
+  const auto unit1Written = [&] {
+    for (const QString& d : QDir(dir_.path()).entryList({"backup.new-*"}, QDir::Dirs))
+      if (QFileInfo::exists(QDir(dir_.filePath(d)).filePath("unit-1-active.txt"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return unit1Written() || p.state() != QProcess::Running; }, kLimitMs));
+  ASSERT_TRUE(unit1Written()) << p.readAllStandardError().toStdString();
+  sim_->Command(QStringLiteral("silent 2"));
+  ASSERT_TRUE(p.waitForFinished(kLimitMs));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+  EXPECT_TRUE(err.contains("the backup stopped: the earlier backup in " + backup +
+                           " is untouched; the unfinished one was removed"))
+      << err.toStdString();
+  EXPECT_EQ(Contents(backup), earlier);
+  EXPECT_FALSE(QFileInfo::exists(previous));
+  EXPECT_TRUE(QDir(dir_.path()).entryList({"backup.new-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+  sim_->Command(QStringLiteral("talk 2"));
+  const CtlRun again = On({"backup", "--max-id", "1", backup, "-o", "json"});
+  ASSERT_EQ(again.code, 0) << again.err.toStdString();
+  EXPECT_EQ(again.Json()["previous"].toString(), previous);
+  EXPECT_EQ(Contents(previous), earlier);
+  const std::vector<std::string> active = Lines(QDir(backup).filePath("unit-1-active.txt"));
+  ASSERT_EQ(active.size(), 1u);
+  EXPECT_EQ(Payload(active[0]), Payload(sim_->ActiveBlock(1)));
+  EXPECT_FALSE(QFileInfo::exists(QDir(backup).filePath("unit-2-active.txt")));
+
+  // A folder of other files is no place for a backup: it would be moved aside.
+  const QString other = dir_.filePath("other");
+  QDir().mkpath(other);
+  WriteFile(QDir(other).filePath("notes.txt"), "mine");
+  const CtlRun refused = On({"backup", "--max-id", "1", other});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_TRUE(refused.err.contains("holds files that are not a backup's (notes.txt)")) << refused.err.toStdString();
+}
+
+// A restore of several units that stops at one (it does not answer) says which units hold the backup now.
+TEST_F(Ctl3, StoppedRestoreNamesTheUnitsWritten) {
+  const QString backup = dir_.filePath("backup");
+  WriteBackup(backup, sim_->ActiveBlock(1), {1, 2, 3});
+  sim_->Command(QStringLiteral("silent 2"));
+  const CtlRun r = On({"restore", "--no-verify", "--timeout", "3000", backup});
+  EXPECT_EQ(r.code, 3) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("unit 2 does not answer")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("units restored: 1; not restored: 2, 3")) << r.err.toStdString();
 }
 
 // serve: the HTTP API over the tool's own connection, on the port it names, until interrupted.

@@ -66,12 +66,15 @@ k7310_test(test_e2e_presets_headless_paces LABEL e2e TIMEOUT 300 EXECUTABLE test
 k7310_test(test_e2e_ctl LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
   LIBS k7310_ctl_api
-  ARGS --gtest_filter=-Ctl3.Backup*)
+  ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
 k7310_test(test_e2e_ctl_backup LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
   ARGS --gtest_filter=Ctl3.Backup*)
+# A backup and a restore that stop part-way (a unit falls silent): about two minutes.
+k7310_test(test_e2e_ctl_stopped LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
+  ARGS --gtest_filter=Ctl3.Stopped*)
 
 # The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
 # the API's library).
