@@ -67,7 +67,7 @@ class DemoDriver : public QObject {
     for (Link* link : {device_.SerialLinkInUse(), static_cast<Link*>(device_.UsbLinkInUse())})
       if (link)
         QObject::connect(link, &Link::Arrived, this, [this] {
-          if (device_.Timer(TimerId::Timer1).Enabled()) ++repliesWhilePolling_;
+          if (device_.Polling()) ++repliesWhilePolling_;
         });
     step_.setInterval(kStepMs);
     QObject::connect(&step_, &QTimer::timeout, this, [this] {
@@ -106,7 +106,7 @@ class DemoDriver : public QObject {
   bool Ready() const {
     // Nothing answers in broadcast mode: the connection is there when the initial-data box is.
     if (options_.broadcastDemo) return Connected() && form_.RzGroupBox16->isVisible();
-    return Connected() && device_.Timer(TimerId::Timer1).Enabled() && StatusShown() &&
+    return Connected() && device_.Polling() && StatusShown() &&
            form_.GroupBox2->RzGroupBox4->RzComboBox10->count() > 0;
   }
   bool Answers() const { return options_.recallDemo || options_.broadcastDemo || !options_.press.isEmpty(); }

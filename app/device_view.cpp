@@ -8,6 +8,7 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "texts/texts.h"
+#include "protocol/quantities.h"
 
 namespace k7310 {
 
@@ -15,7 +16,7 @@ QString TemperatureReadout(int step) {
   const UiTexts& t = Texts();
   if (step <= 0) return Ui(t.TempHighest);
   if (step >= 30) return Ui(t.TempLowest);
-  return QString::number(70 - 2 * step) + Ui(t.TempUnit);
+  return QString::number(TemperatureCelsius(step)) + Ui(t.TempUnit);
 }
 
 QString AttenuationReadout(int db) { return QString::number(db) + Ui(Texts().DbUnit); }

@@ -11,6 +11,7 @@
 #include "link/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/model.h"
+#include "protocol/quantities.h"
 
 namespace k7310 {
 namespace {
@@ -40,9 +41,8 @@ QString DelayText(int steps) {
 }
 
 QString VolumeText(int position) {
-  // Position x 0.2 - 60.2 dB; position 0 is muted.
   return position == 0 ? QStringLiteral("0 (muted)")
-                       : QStringLiteral("%1 (%2 dB)").arg(position).arg(DbText((position * 2 - 602) / 10.0));
+                       : QStringLiteral("%1 (%2 dB)").arg(position).arg(DbText(MasterVolumeTenths(position) / 10.0));
 }
 
 QString GainText(int index) {
@@ -59,11 +59,9 @@ std::optional<int> DelaySteps(const QString& text) {
   if (!text.endsWith(QLatin1String("ms"), Qt::CaseInsensitive)) return Number(text, 0, kMaxDelaySteps);
   bool ok = false;
   const double ms = text.chopped(2).toDouble(&ok);
+  // The tool refuses a value off the scale rather than clamp it.
   if (!ok || ms < 0 || ms > DelayStepsToMs(kMaxDelaySteps) + 1e-9) return std::nullopt;
-  int best = 0;
-  for (int s = 1; s <= kMaxDelaySteps; ++s)
-    if (std::abs(DelayStepsToMs(s) - ms) < std::abs(DelayStepsToMs(best) - ms)) best = s;
-  return best;
+  return DelayStepsOfMs(ms).value;
 }
 
 }  // namespace

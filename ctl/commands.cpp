@@ -260,7 +260,7 @@ class Tool : public QObject {
   // next run of this tool, or this run's next connect), where its tail runs into the next reply and spoils it.
   void LeaveLineQuiet() {
     if (o_.usb || backend_.State() == ConnectionState::Disconnected) return;
-    const bool answerDue = backend_.Timer(TimerId::intimer).Enabled();
+    const bool answerDue = backend_.AnswerDue();
     backend_.RestPoll();
     if (!answerDue || interrupted_) return;
     const int statuses = statuses_;
@@ -715,8 +715,7 @@ int Set(Tool& t) {
   const bool done = t.WaitFor(
       [&] {
         if (t.LinkEndedSeen()) return true;
-        if (statusesAfter < 0 && !t.Backend().Session().commandSlots.AnyPending() &&
-            !t.Backend().Timer(TimerId::Timer7).Enabled())
+        if (statusesAfter < 0 && !t.Backend().ChangesPending())
           statusesAfter = t.Statuses();
         return statusesAfter >= 0 && t.Statuses() > statusesAfter;
       },

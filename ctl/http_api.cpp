@@ -180,6 +180,7 @@ class HttpApi::Routes {
   Answer GainDown(const Params& p);
   Answer PutDelay(const Params& p);
   Answer StepVolume(int step);
+  Answer Stepped(VerbResult result, int before, int after, int delta, int channel);
   Answer StepGain(int c, int delta);
   Answer SetFlag(int c, bool mute, bool on);
   Answer PostFlag(int c, bool mute);
@@ -367,11 +368,22 @@ Answer HttpApi::Routes::Recall(const Params& p) {
           {}};
 }
 
+// A step the verb stops at the end of the range: short of it, or refused when already there; either way the
+// answer says it was clamped (200: a control surface's button at the end is not a faulty request).
+Answer HttpApi::Routes::Stepped(VerbResult result, int before, int after, int delta, int channel) {
+  if (result == VerbResult::Refused) {
+    QJsonObject state = Clamped(ChannelState(channel), true);
+    state["result"] = QStringLiteral("unchanged");
+    return {Status::Ok, state, {}};
+  }
+  return FromVerb(result, Clamped(ChannelState(channel), after - before != delta));
+}
+
 Answer HttpApi::Routes::StepVolume(int step) {
   DeviceBackend& backend = api_.backend_;
-  const int wanted = backend.Model().MasterVolume + step;
-  const int to = std::clamp(wanted, 0, kMaxMasterVolume);
-  return Then(backend.SetMasterVolume(to), [&] { return Clamped(ChannelState(kMain), to != wanted); });
+  const int before = backend.Model().MasterVolume;
+  const VerbResult r = backend.StepMasterVolume(step);
+  return Stepped(r, before, backend.Model().MasterVolume, step, kMain);
 }
 
 Answer HttpApi::Routes::VolumeUp(const Params&) { return StepVolume(kVolumeStepPositions); }
@@ -382,21 +394,19 @@ Answer HttpApi::Routes::PutVolume(const Params&) {
   QString error;
   const auto body = BodyObject(error);
   if (!body) return BadBody(error, kExpected);
-  int position = 0;
-  bool clamped = false;
+  DeviceBackend& backend = api_.backend_;
   if (const auto p = Number(*body, "position")) {
-    clamped = Outside(*p, 0.0, kMaxMasterVolume);
-    position = static_cast<int>(std::lround(std::clamp(*p, 0.0, double(kMaxMasterVolume))));
-  } else if (const auto db = Number(*body, "db")) {
-    const double raw = (*db + 60.2) / 0.2;
-    clamped = Outside(raw, 1.0, kMaxMasterVolume);
-    position = static_cast<int>(std::lround(std::clamp(raw, 1.0, double(kMaxMasterVolume))));
-  } else if (body->value(QLatin1String("db")).isNull() && body->contains(QLatin1String("db"))) {
-    position = 0;  // {"db": null}: muted
-  } else {
-    return BadBody({}, kExpected);
+    const OnScale position = MasterVolumeOf(*p);
+    return Then(backend.SetMasterVolume(position.value), [&] { return Clamped(ChannelState(kMain), position.clamped); });
   }
-  return Then(api_.backend_.SetMasterVolume(position), [&] { return Clamped(ChannelState(kMain), clamped); });
+  if (const auto db = Number(*body, "db")) {
+    const bool clamped = MasterVolumeOfDb(*db).clamped;
+    return Then(backend.SetMasterVolumeDb(*db), [&] { return Clamped(ChannelState(kMain), clamped); });
+  }
+  // {"db": null}: muted
+  if (body->value(QLatin1String("db")).isNull() && body->contains(QLatin1String("db")))
+    return Then(backend.SetMasterVolumeDb(std::nullopt), [&] { return Clamped(ChannelState(kMain), false); });
+  return BadBody({}, kExpected);
 }
 
 Answer HttpApi::Routes::SetFlag(int c, bool mute, bool on) {
@@ -405,10 +415,9 @@ Answer HttpApi::Routes::SetFlag(int c, bool mute, bool on) {
 }
 
 Answer HttpApi::Routes::PostFlag(int c, bool mute) {
-  const ParameterModel& m = api_.backend_.Model();
-  const auto i = static_cast<std::size_t>(c);
-  const bool current = mute ? m.OutOn[i] == 0 : m.OutPolarity[i] != 0;
-  if (query_.hasQueryItem(QStringLiteral("toggle"))) return SetFlag(c, mute, !current);
+  DeviceBackend& backend = api_.backend_;
+  if (query_.hasQueryItem(QStringLiteral("toggle")))
+    return Then(mute ? backend.ToggleOutOn(c) : backend.TogglePolarity(c), [&] { return ChannelState(c); });
   if (const auto on = QueryFlag(query_, QStringLiteral("on"))) return SetFlag(c, mute, *on);
   return Error(Status::BadRequest, QStringLiteral("expected ?toggle, ?on=1 or ?on=0"));
 }
@@ -442,9 +451,10 @@ Answer HttpApi::Routes::PutGain(const Params& p) {
 // One dB: ten entries of the gain table.
 Answer HttpApi::Routes::StepGain(int c, int delta) {
   DeviceBackend& backend = api_.backend_;
-  const int wanted = backend.Model().OutGainIndex[static_cast<std::size_t>(c)] + delta;
-  const int to = std::clamp(wanted, 0, MaxOutGainIndex(c));
-  return Then(backend.SetOutGain(c, to), [&] { return Clamped(ChannelState(c), to != wanted); });
+  const auto i = static_cast<std::size_t>(c);
+  const int before = backend.Model().OutGainIndex[i];
+  const VerbResult r = backend.StepOutGain(c, delta);
+  return Stepped(r, before, backend.Model().OutGainIndex[i], delta, c);
 }
 
 Answer HttpApi::Routes::GainUp(const Params& p) { return StepGain(p.channel, 10); }
@@ -455,16 +465,16 @@ Answer HttpApi::Routes::PutDelay(const Params& p) {
   QString error;
   const auto body = BodyObject(error);
   if (!body) return BadBody(error, kExpected);
-  double steps = 0;
-  if (const auto s = Number(*body, "steps"))
-    steps = *s;
-  else if (const auto ms = Number(*body, "ms"))
-    steps = *ms / kDelayStepMs;
-  else
-    return BadBody({}, kExpected);
-  const int to = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kMaxDelaySteps))));
-  const bool clamped = Outside(steps, 0.0, kMaxDelaySteps);
-  return Then(api_.backend_.SetDelay(p.channel, to), [&] { return Clamped(ChannelState(p.channel), clamped); });
+  DeviceBackend& backend = api_.backend_;
+  if (const auto s = Number(*body, "steps")) {
+    const OnScale steps = DelayStepsOf(*s);
+    return Then(backend.SetDelay(p.channel, steps.value), [&] { return Clamped(ChannelState(p.channel), steps.clamped); });
+  }
+  if (const auto ms = Number(*body, "ms")) {
+    const bool clamped = DelayStepsOfMs(*ms).clamped;
+    return Then(backend.SetDelayMs(p.channel, *ms), [&] { return Clamped(ChannelState(p.channel), clamped); });
+  }
+  return BadBody({}, kExpected);
 }
 
 // --- The API ------------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "presets/backend/group_name_text.h"
 #include "protocol/model.h"
 #include "protocol/value_tables.h"
+#include "protocol/quantities.h"
 
 namespace k7310 {
 namespace {
@@ -28,7 +29,7 @@ double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
 QJsonValue TemperatureJson(const std::optional<StatusReply>& r) {
   if (!r) return QJsonValue::Null;
   const int step = std::clamp(r->tempStep, 0, static_cast<int>(kTemperatureCount) - 1);
-  const int celsius = 70 - 2 * step;
+  const int celsius = TemperatureCelsius(step);
   QString text = QString::number(celsius) + QStringLiteral(" °C");
   if (step == 0) text.prepend(QStringLiteral(">= "));
   if (step == static_cast<int>(kTemperatureCount) - 1) text.prepend(QStringLiteral("<= "));
@@ -87,8 +88,8 @@ QJsonObject OutputJson(const DeviceBackend& backend, int channel) {
 QJsonObject MainJson(const DeviceBackend& backend) {
   const ParameterModel& m = backend.Model();
   const auto main = U(kMain);
-  // Position x 0.2 - 60.2 dB; position 0 is muted.
-  const QJsonValue db = m.MasterVolume == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue((m.MasterVolume * 2 - 602) / 10.0);
+  const std::optional<double> volumeDb = MasterVolumeDb(m.MasterVolume);  // muted at position 0
+  const QJsonValue db = volumeDb ? QJsonValue(*volumeDb) : QJsonValue(QJsonValue::Null);
   return QJsonObject{
       {"volume", m.MasterVolume},
       {"volumeDb", db},

@@ -44,12 +44,4 @@ double FaderPixelToDb(int y) {
   return Trunc((5.0 - (y - 26) * 25.0 / 179.0) * 10.0) / 10.0;
 }
 
-double DelayStepsToMs(int steps) { return steps * kDelayStepMs; }
-
-double DelayStepsToMetres(int steps) { return DelayStepsToMs(steps) / kSoundMsPerMetre; }
-
-double DelayStepsToFeet(int steps) {
-  return DelayStepsToMs(steps) * kFeetPerMetre / kSoundMsPerMetre;
-}
-
 }  // namespace k7310

@@ -6,13 +6,10 @@
 
 // The value tables, NearestIndex and the hex helpers sit below, with the protocol and the backend that use them.
 #include "protocol/hex_text.h"
+#include "protocol/quantities.h"
 #include "protocol/value_tables.h"
 
 namespace k7310 {
-
-inline constexpr double kDelayStepMs = 0.021;
-inline constexpr double kSoundMsPerMetre = 2.9034;
-inline constexpr double kFeetPerMetre = 3.281;
 
 // Graph geometry of the EQ response image.
 inline constexpr int GraphWidth = 720;
@@ -27,9 +24,5 @@ int GraphXToFreqIndex(int x);
 int DbToGraphY(double db);
 int GraphYToGainIndex(int y);
 double FaderPixelToDb(int y);
-
-double DelayStepsToMs(int steps);
-double DelayStepsToMetres(int steps);
-double DelayStepsToFeet(int steps);
 
 }  // namespace k7310

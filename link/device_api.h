@@ -2,6 +2,8 @@
 // command-line tool and the tests share them.
 #pragma once
 
+#include "protocol/quantities.h"
+
 namespace k7310 {
 
 // What a verb did.
@@ -46,7 +48,6 @@ enum class Filter { HighPass, LowPass };
 
 // The lists of the limiter: threshold -19..0 dBu, seven attack and seven release times.
 inline constexpr int kLimiterItems[] = {20, 7, 7};
-inline constexpr int kMaxDelaySteps = 412;
 inline constexpr int kFlatEqGainIndex = 120;  // 0.0 dB
 inline constexpr int kMaxBtlMode = 3;
 

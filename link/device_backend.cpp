@@ -76,6 +76,12 @@ void DeviceBackend::Start() {
 
 // --- Sending ---------------------------------------------------------------------------------------------------
 
+bool DeviceBackend::Polling() const { return timers_[TimerId::Timer1].Enabled(); }
+bool DeviceBackend::AnswerDue() const { return timers_[TimerId::intimer].Enabled(); }
+bool DeviceBackend::ChangesPending() const {
+  return session_.commandSlots.AnyPending() || timers_[TimerId::Timer7].Enabled();
+}
+
 bool DeviceBackend::TransmitCurrent(const Bytes& frame) {
   txFrame_ = frame;
   // The report keeps whatever earlier frames left behind this one.

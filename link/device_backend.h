@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -78,6 +79,12 @@ class DeviceBackend : public QObject, private SessionDriver {
   int SendFailures() const { return sendFailures_; }
   OperationRunner& Runner() { return runner_; }
   const OperationRunner& Runner() const { return runner_; }
+  // The status poll is running (Timer1 on).
+  bool Polling() const;
+  // A status query has gone out and its answer is awaited (its watchdog is running).
+  bool AnswerDue() const;
+  // A change is still on its way to the line: a slot waits to be sent, or a frame waits out its pause.
+  bool ChangesPending() const;
 
   // --- Verbs: every change a user makes ------------------------------------------------------------------------
   // Each takes typed values, clamps or refuses them as the controls do, updates the model, and queues the frame of
@@ -85,11 +92,18 @@ class DeviceBackend : public QObject, private SessionDriver {
   // model as it was. Every accepted change is announced with ModelChanged.
   VerbResult SetOutGain(int channel, int index);          // outputs; clamped to 0..MaxOutGainIndex
   VerbResult SetOutGainDb(int channel, double db);        // clamped to -20..+5 dB (Low: 0 dB), nearest entry
-  VerbResult StepOutGain(int channel, int delta);         // refused beyond either end
+  // Steps move by `delta` and stop at either end; at that end already, nothing changes and they are refused. One
+  // rule for every client: the window's spin buttons, the command-line tool and the HTTP API's up and down.
+  VerbResult StepOutGain(int channel, int delta);
   VerbResult SetOutOn(int channel, bool on);              // outputs; off is muted
+  VerbResult ToggleOutOn(int channel);                    // outputs: muted <-> on
   VerbResult SetPolarity(int channel, bool inverted);     // outputs and Main
+  VerbResult TogglePolarity(int channel);                 // outputs and Main
   VerbResult SetMasterVolume(int position);               // clamped to 0..301
+  VerbResult SetMasterVolumeDb(std::optional<double> db);  // nearest position of -60..0 dB; nullopt mutes; NaN refused
+  VerbResult StepMasterVolume(int delta);                 // positions; as the steps above
   VerbResult SetDelay(int channel, int steps);            // outputs and Main; clamped to 0..412
+  VerbResult SetDelayMs(int channel, double ms);          // nearest step; clamped; NaN refused
   VerbResult SetLimiter(int channel, LimiterField field, int item);  // outputs; an item off the list is refused
   VerbResult SetEqFreq(int band, int index);              // flat band; clamped to the table
   VerbResult SetEqFreqHz(int band, double hz);            // clamped to 19.7..21900 Hz, nearest entry

@@ -70,8 +70,9 @@ VerbResult DeviceBackend::SetOutGainDb(int c, double db) {
 
 VerbResult DeviceBackend::StepOutGain(int c, int delta) {
   if (!IsOutputChannel(c)) return VerbResult::Refused;
-  const int next = session_.model.OutGainIndex[U(c)] + delta;
-  if (next < 0 || next > MaxOutGainIndex(c)) return VerbResult::Refused;
+  const int now = session_.model.OutGainIndex[U(c)];
+  const int next = std::clamp(now + delta, 0, MaxOutGainIndex(c));
+  if (next == now) return VerbResult::Refused;
   return SetOutGain(c, next);
 }
 
@@ -79,6 +80,16 @@ VerbResult DeviceBackend::SetOutOn(int c, bool on) {
   if (!IsOutputChannel(c)) return VerbResult::Refused;
   session_.model.OutOn[U(c)] = on ? 1 : 0;
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
+}
+
+VerbResult DeviceBackend::ToggleOutOn(int c) {
+  if (!IsOutputChannel(c)) return VerbResult::Refused;
+  return SetOutOn(c, session_.model.OutOn[U(c)] != 1);
+}
+
+VerbResult DeviceBackend::TogglePolarity(int c) {
+  if (!IsChannel(c)) return VerbResult::Refused;
+  return SetPolarity(c, session_.model.OutPolarity[U(c)] != 1);
 }
 
 VerbResult DeviceBackend::SetPolarity(int c, bool inverted) {
@@ -91,6 +102,23 @@ VerbResult DeviceBackend::SetPolarity(int c, bool inverted) {
 VerbResult DeviceBackend::SetMasterVolume(int position) {
   session_.model.MasterVolume = std::clamp(position, 0, kMaxMasterVolume);
   return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
+}
+
+VerbResult DeviceBackend::SetMasterVolumeDb(std::optional<double> db) {
+  if (db && std::isnan(*db)) return VerbResult::Refused;
+  return SetMasterVolume(db ? MasterVolumeOfDb(*db).value : 0);
+}
+
+VerbResult DeviceBackend::StepMasterVolume(int delta) {
+  const int now = session_.model.MasterVolume;
+  const int next = std::clamp(now + delta, 0, kMaxMasterVolume);
+  if (next == now) return VerbResult::Refused;
+  return SetMasterVolume(next);
+}
+
+VerbResult DeviceBackend::SetDelayMs(int c, double ms) {
+  if (!IsChannel(c) || std::isnan(ms)) return VerbResult::Refused;
+  return SetDelay(c, DelayStepsOfMs(ms).value);
 }
 
 VerbResult DeviceBackend::SetDelay(int c, int steps) {
@@ -119,7 +147,7 @@ VerbResult DeviceBackend::SetEqFreq(int k, int index) {
 
 VerbResult DeviceBackend::SetEqFreqHz(int k, double hz) {
   if (!IsBand(k) || std::isnan(hz)) return VerbResult::Refused;
-  return SetEqFreq(k, NearestClamped(FreqTable, hz, 19.7, 21900.0));
+  return SetEqFreq(k, NearestClamped(FreqTable, hz, kFreqRangeHz.low, kFreqRangeHz.high));
 }
 
 VerbResult DeviceBackend::SetEqQ(int k, int index) {
@@ -130,7 +158,7 @@ VerbResult DeviceBackend::SetEqQ(int k, int index) {
 
 VerbResult DeviceBackend::SetEqQValue(int k, double q) {
   if (!IsBand(k) || std::isnan(q)) return VerbResult::Refused;
-  return SetEqQ(k, NearestClamped(QTable, q, 0.2, 36.0));
+  return SetEqQ(k, NearestClamped(QTable, q, kQRange.low, kQRange.high));
 }
 
 VerbResult DeviceBackend::SetEqGain(int k, int index) {
@@ -141,7 +169,7 @@ VerbResult DeviceBackend::SetEqGain(int k, int index) {
 
 VerbResult DeviceBackend::SetEqGainDb(int k, double db) {
   if (!IsBand(k) || std::isnan(db)) return VerbResult::Refused;
-  return SetEqGain(k, NearestClamped(EqGainTable, db, -24.0, 12.0));
+  return SetEqGain(k, NearestClamped(EqGainTable, db, kEqGainRangeDb.low, kEqGainRangeDb.high));
 }
 
 VerbResult DeviceBackend::StepEq(int k, EqField field, int delta) {
@@ -201,7 +229,7 @@ VerbResult DeviceBackend::SetCrossoverFreq(int c, Filter filter, int index) {
 
 VerbResult DeviceBackend::SetCrossoverFreqHz(int c, Filter filter, double hz) {
   if (!IsChannel(c) || std::isnan(hz)) return VerbResult::Refused;
-  return SetCrossoverFreq(c, filter, NearestClamped(FreqTable, hz, 19.7, 21900.0));
+  return SetCrossoverFreq(c, filter, NearestClamped(FreqTable, hz, kFreqRangeHz.low, kFreqRangeHz.high));
 }
 
 VerbResult DeviceBackend::StepCrossoverFreq(int c, Filter filter, int delta) {

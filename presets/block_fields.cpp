@@ -6,6 +6,7 @@
 #include "protocol/group_block.h"
 #include "protocol/model.h"
 #include "protocol/value_tables.h"
+#include "protocol/quantities.h"
 
 namespace k7310 {
 namespace {
@@ -40,7 +41,7 @@ std::string Polarity(int inverted) { return inverted != 0 ? "inverted" : "normal
 std::string Delay(int steps) { return std::to_string(steps) + " steps"; }
 std::string Volume(int position) {
   if (position == 0) return "mute";
-  return Printf("%.1f dB", (position * 2 - 602) / 10.0);
+  return Printf("%.1f dB", MasterVolumeTenths(position) / 10.0);
 }
 std::string EqType(int t) { return t >= 0 && t <= kMaxEqType ? kEqTypeNames[t] : "type " + std::to_string(t); }
 

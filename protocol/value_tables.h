@@ -18,6 +18,15 @@ extern const std::array<double, kEqGainCount> EqGainTable;
 extern const std::array<double, kQCount> QTable;
 extern const std::array<double, kChannelGainCount> ChannelGainTable;
 
+// The range a typed value of a band (and a crossover's frequency) is clamped to before its nearest entry is taken:
+// the verbs clamp with it and the band table's edits write its ends back.
+struct ValueRange {
+  double low, high;
+};
+inline constexpr ValueRange kFreqRangeHz{19.7, 21900.0};
+inline constexpr ValueRange kQRange{0.2, 36.0};
+inline constexpr ValueRange kEqGainRangeDb{-24.0, 12.0};
+
 // Raw temperature readings of the status reply, one per temperature step (step 0 is the hottest).
 extern const std::array<double, kTemperatureCount> TemperatureTable;
 

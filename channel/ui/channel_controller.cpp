@@ -16,6 +16,7 @@
 #include "link/device_backend.h"
 #include "protocol/catalogue.h"
 #include "texts/texts.h"
+#include "protocol/quantities.h"
 
 namespace k7310 {
 namespace {
@@ -26,9 +27,7 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 QString VolumeText(int position) {
   if (position == 0) return Ui(Texts().VolumeMute);
-  // Exact tenths: position x 0.2 - 60.2 dB.
-  const int tenths = position * 2 - 602;
-  return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" dB");
+  return QString::number(MasterVolumeTenths(position) / 10.0, 'f', 1) + QStringLiteral(" dB");
 }
 
 ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip, LimiterPanel& limiter,
@@ -69,11 +68,11 @@ ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip
 
 void ChannelController::MuteClick(int c) {
   // The button's colour follows the change (the window's view of the strip).
-  backend_.SetOutOn(c, backend_.Model().OutOn[U(c)] != 1);
+  backend_.ToggleOutOn(c);
 }
 
 void ChannelController::PolarityClick(int c) {
-  backend_.SetPolarity(c, backend_.Model().OutPolarity[U(c)] != 1);
+  backend_.TogglePolarity(c);
 }
 
 void ChannelController::TrackBar1Change(int position) {

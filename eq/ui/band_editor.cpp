@@ -26,11 +26,11 @@ struct ColumnSpec {
 };
 
 const ColumnSpec kColumns[] = {
-    {FreqTable.data(), static_cast<int>(kFreqCount) - 1, 19.7, 21900.0, "19.7", "21900.0", kAcceptPoint,
+    {FreqTable.data(), static_cast<int>(kFreqCount) - 1, kFreqRangeHz.low, kFreqRangeHz.high, "19.7", "21900.0", kAcceptPoint,
      &EqBandRow::freq, &EqBandRow::freqSpin},
-    {QTable.data(), static_cast<int>(kQCount) - 1, 0.2, 36.0, "0.20", "36.00", kAcceptPoint, &EqBandRow::q,
+    {QTable.data(), static_cast<int>(kQCount) - 1, kQRange.low, kQRange.high, "0.20", "36.00", kAcceptPoint, &EqBandRow::q,
      &EqBandRow::qSpin},
-    {EqGainTable.data(), static_cast<int>(kEqGainCount) - 1, -24.0, 12.0, "-24.0", "12.0",
+    {EqGainTable.data(), static_cast<int>(kEqGainCount) - 1, kEqGainRangeDb.low, kEqGainRangeDb.high, "-24.0", "12.0",
      kAcceptPoint | kAcceptMinus, &EqBandRow::gain, &EqBandRow::gainSpin},
 };
 

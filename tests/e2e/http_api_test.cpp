@@ -193,6 +193,13 @@ TEST(HttpApi, ActionRoutesReachTheUnit) {
     ASSERT_TRUE(r.body["clamped"].isBool());
     EXPECT_EQ(r.body["clamped"].toBool(), c.clamped);
   }
+  // At the end of its range a step changes nothing and sends nothing, as the window's buttons: 200, "unchanged".
+  ASSERT_EQ(client.Call("PUT", Unit("/volume"), "{\"position\": 301}").status, 200);
+  const Answer top = client.Call("POST", Unit("/volume/up"));
+  EXPECT_EQ(top.status, 200);
+  EXPECT_EQ(top.body["result"].toString(), "unchanged");
+  EXPECT_TRUE(top.body["clamped"].toBool());
+  EXPECT_EQ(m.MasterVolume, kMaxMasterVolume);
   // The answer carries the new state.
   EXPECT_EQ(client.Call("PUT", Unit("/outputs/high/gain"), "{\"db\": -6.0}").body["value"].toObject()["gainDb"].toDouble(),
             -6.0);
@@ -225,7 +232,7 @@ TEST(HttpApi, AMuteMadeByOneClientIsSeenOnTheOthersStream) {
   EXPECT_TRUE(seen->data["value"].toObject()["muted"].toBool());
   EXPECT_TRUE(WaitUntil([&] { return rig.UnitHolds().OutOn[1] == 0; }, kDeadlineMs));
 
-  EXPECT_EQ(a.Call("POST", Unit("/volume/up")).status, 200);
+  EXPECT_EQ(a.Call("POST", Unit("/volume/down")).status, 200);
   const auto main = stream.Next(QStringLiteral("main"));
   ASSERT_TRUE(main);
   EXPECT_EQ(main->data["volume"].toInt(), rig.backend.Model().MasterVolume);
@@ -309,19 +316,19 @@ TEST(HttpApi, ClientsAtOnceBesideOneThatNeverFinishesItsRequest) {
   for (int i = 0; i < 20; ++i) {
     replies.push_back(a.Start("GET", Unit()));
     replies.push_back(b.Start("GET", QStringLiteral("/api/v1/units")));
-    if (i % 4 == 0) replies.push_back((i % 8 == 0 ? a : b).Start("POST", Unit("/volume/up")));
+    if (i % 4 == 0) replies.push_back((i % 8 == 0 ? a : b).Start("POST", Unit("/volume/down")));
   }
   ASSERT_TRUE(WaitUntil([&] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
                         kDeadlineMs));
   for (QNetworkReply* r : replies) EXPECT_EQ(Client::Result(r).status, 200);
-  EXPECT_EQ(rig.backend.Model().MasterVolume, std::min(volume + 5 * kVolumeStepPositions, kMaxMasterVolume));
+  EXPECT_EQ(rig.backend.Model().MasterVolume, volume - 5 * kVolumeStepPositions);
   // The stream saw each step.
   for (int step = 1; step <= 5; ++step)
     EXPECT_TRUE(stream.Next(QStringLiteral("main"), [&](const QJsonObject& d) {
-      return d["volume"].toInt() == std::min(volume + step * kVolumeStepPositions, kMaxMasterVolume);
+      return d["volume"].toInt() == volume - step * kVolumeStepPositions;
     })) << step;
   // The half request never reached the backend.
-  EXPECT_EQ(rig.backend.Model().MasterVolume, std::min(volume + 5 * kVolumeStepPositions, kMaxMasterVolume));
+  EXPECT_EQ(rig.backend.Model().MasterVolume, volume - 5 * kVolumeStepPositions);
   EXPECT_EQ(rig.backend.State(), ConnectionState::Connected);
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +158,32 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
        {Channel(kHigh, 200, 1, 412)}, [](const ParameterModel& m) { return m.OutDelay[0] == 412; }},
       {"delay Main", none, [](DeviceBackend& b) { return b.SetDelay(kMain, 100); }, V::Queued,
        {Main(0, 301, 100)}, [](const ParameterModel& m) { return m.OutDelay[3] == 100; }},
+      // The verbs of the clients' own units and steps: one rule for the window, the tool and the HTTP API.
+      {"gain step of ten stops at the top", [](DeviceBackend& b) { b.SetOutGain(kMid, 245); },
+       [](DeviceBackend& b) { return b.StepOutGain(kMid, 10); }, V::Queued, {Channel(kMid, 250)},
+       [](const ParameterModel& m) { return m.OutGainIndex[1] == 250; }},
+      {"mute High toggled", none, [](DeviceBackend& b) { return b.ToggleOutOn(kHigh); }, V::Queued,
+       {Channel(kHigh, 200, 0)}, [](const ParameterModel& m) { return m.OutOn[0] == 0; }},
+      {"mute of Main toggled refused", none, [](DeviceBackend& b) { return b.ToggleOutOn(kMain); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.OutOn == std::array<int, 3>{1, 1, 1}; }},
+      {"polarity Main toggled", none, [](DeviceBackend& b) { return b.TogglePolarity(kMain); }, V::Queued,
+       {Main(0, 301, 0, 1)}, [](const ParameterModel& m) { return m.OutPolarity[3] == 1; }},
+      {"volume -20 dB", none, [](DeviceBackend& b) { return b.SetMasterVolumeDb(-20.0); }, V::Queued,
+       {Main(0, 201)}, [](const ParameterModel& m) { return m.MasterVolume == 201; }},
+      {"volume +6 dB is 0 dB", none, [](DeviceBackend& b) { return b.SetMasterVolumeDb(6.0); }, V::Queued,
+       {Main(0, 301)}, [](const ParameterModel& m) { return m.MasterVolume == 301; }},
+      {"volume without a level mutes", none, [](DeviceBackend& b) { return b.SetMasterVolumeDb(std::nullopt); },
+       V::Queued, {Main(0, 0)}, [](const ParameterModel& m) { return m.MasterVolume == 0; }},
+      {"volume NaN dB refused", none, [](DeviceBackend& b) { return b.SetMasterVolumeDb(std::nan("")); }, V::Refused,
+       {}, [](const ParameterModel& m) { return m.MasterVolume == 301; }},
+      {"volume step at the top refused", none, [](DeviceBackend& b) { return b.StepMasterVolume(5); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.MasterVolume == 301; }},
+      {"volume step down", none, [](DeviceBackend& b) { return b.StepMasterVolume(-5); }, V::Queued, {Main(0, 296)},
+       [](const ParameterModel& m) { return m.MasterVolume == 296; }},
+      {"delay Mid 1.05 ms", none, [](DeviceBackend& b) { return b.SetDelayMs(kMid, 1.05); }, V::Queued,
+       {Channel(kMid, 200, 1, 50)}, [](const ParameterModel& m) { return m.OutDelay[1] == 50; }},
+      {"delay NaN ms refused", none, [](DeviceBackend& b) { return b.SetDelayMs(kMid, std::nan("")); }, V::Refused, {},
+       [](const ParameterModel& m) { return m.OutDelay[1] == 0; }},
       // The limiter's lists.
       {"limiter release Mid", none, [](DeviceBackend& b) { return b.SetLimiter(kMid, LimiterField::Release, 6); },
        V::Queued, {w::Frame(kDevice, w::kWrite, 0, 1, 2, w::LimiterRecord(19, 0, 6))},
