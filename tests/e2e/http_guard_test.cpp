@@ -390,6 +390,30 @@ TEST(HttpGuard, TheHostOfOneAddress) {
   EXPECT_EQ(ask("evil.example"), 403);
 }
 
+// The IPv6 loopback: its address in brackets and localhost name the API; another name does not.
+TEST(HttpGuard, TheHostOnTheIpv6Loopback) {
+  {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), 0)) GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  Serve serve({}, QStringLiteral("[::1]:0"));
+  ASSERT_NE(serve.Port(), 0);
+  const QByteArray port = QByteArray::number(serve.Port());
+  const auto ask = [&](const QByteArray& host) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), serve.Port());
+    EXPECT_TRUE(s.waitForConnected(kLimitMs));
+    s.write("GET /api/v1/units/1 HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    QByteArray bytes;
+    while (s.waitForReadyRead(kLimitMs)) bytes += s.readAll();
+    return ParseReply(bytes + s.readAll()).status;
+  };
+  EXPECT_EQ(ask("[::1]:" + port), 200);
+  EXPECT_EQ(ask("localhost:" + port), 200);
+  EXPECT_EQ(ask("evil.example:" + port), 403);
+  EXPECT_EQ(ask("[::1"), 403);
+}
+
 // A body, a header block or a chunked body far over the limits is refused before it is read: the server's memory
 // stays near its idle figure however much a client sends; answers left unread are capped too.
 TEST(HttpGuard, WhatIsTooLongIsRefusedBeforeItIsRead) {
