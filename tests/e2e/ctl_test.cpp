@@ -760,9 +760,11 @@ TEST_F(Ctl3, ServeAnswersOverHttpUntilInterrupted) {
   EXPECT_EQ(code, 200);
   EXPECT_EQ(unit["id"].toInt(), 2);
   EXPECT_EQ(unit["state"].toString(), "connected");
-  const auto [muteCode, muted] =
-      answer(net.post(QNetworkRequest(QUrl(base + QStringLiteral("/api/v1/units/2/outputs/low/mute?on=1"))),
-                      QByteArray()));
+  // A change says it is JSON, as every change to the API does; without that a browser could send it.
+  QNetworkRequest mute(QUrl(base + QStringLiteral("/api/v1/units/2/outputs/low/mute?on=1")));
+  EXPECT_EQ(answer(net.post(mute, QByteArray())).first, 403);
+  mute.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  const auto [muteCode, muted] = answer(net.post(mute, QByteArray()));
   EXPECT_EQ(muteCode, 200);
   EXPECT_EQ(answer(net.get(QNetworkRequest(QUrl(base + QStringLiteral("/api/v1/units/3"))))).first, 404);
 

@@ -1,0 +1,24 @@
+// The commands of k7310ctl, one function each over a run of the tool (ctl/tool.h), by what they work on: the units
+// on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), the HTTP API
+// (ctl/serve_command.cpp). Each answers an exit code (ctl/output.h). The command table (ctl/commands.cpp) names them.
+#pragma once
+
+namespace k7310 {
+
+class Tool;
+
+int Ports(Tool& t);
+int SearchCommand(Tool& t);
+int Status(Tool& t);
+int Watch(Tool& t);
+int Recall(Tool& t);
+int Store(Tool& t);
+int SetId(Tool& t);
+int Set(Tool& t);
+int Get(Tool& t);
+int Put(Tool& t);
+int Backup(Tool& t);
+int Restore(Tool& t);
+int Serve(Tool& t);
+
+}  // namespace k7310
