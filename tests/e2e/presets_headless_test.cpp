@@ -207,8 +207,11 @@ class PresetsHeadless : public ::testing::TestWithParam<Over> {
 };
 
 // Twenty distinct groups go up and come back as they went; the names are read after the upload; a recall of item 2
-// then makes stored group 3, as uploaded, the model.
+// then makes stored group 3, as uploaded, the model. Over serial: the real-time run of a 20-group transfer each way
+// (over USB the 20 groups go up in NoWaitOfAnUpload, which checks what the unit stored; the steps of both transfers,
+// at their exact paces, are test_preset_ops' on the test clock).
 TEST_P(PresetsHeadless, AllGroupsUpAndBackAndARecallOfOne) {
+  if (OverUsb()) GTEST_SKIP() << "one real-time run of each transfer: over serial";
   Connect();
   std::vector<std::string> blocks;
   // The groups' own headers name other groups and the active area: they are not used, line k goes to group k.
@@ -477,21 +480,19 @@ void HoldUp(int ms) {
 // for the active group), body to the next header Timer10's 1000 ms, the last body to the names query 1000 ms. The
 // event loop is held up when a body and when a header is due: the lateness shows in that gap alone, and the wait
 // after it is whole. On USB the simulated library stamps a frame as it is written (exact to the millisecond); the
-// simulator behind the pseudo-terminal stamps it when it reads it, which on a loaded machine may be a little after
-// the program wrote it, so a gap may read that much short.
+// simulator behind the pseudo-terminal would stamp it when it reads it, a little late on a loaded machine: the run
+// over USB is the one kept (the serial link's 20 groups go up in AllGroupsUpAndBack; the exact paces, late steps
+// included, are test_preset_ops' and test_api's on the test clock).
 TEST_P(PresetsHeadless, NoWaitOfAnUploadIsShorterThanWrittenOnTheUnitsClock) {
+  if (!OverUsb()) GTEST_SKIP() << "one real-time run of the paces: over USB, stamped to the millisecond";
   Connect();
-  const long long slackMs = OverUsb() ? 1 : 15;
+  const long long slackMs = 1;
   const auto taken = [&] {
     std::vector<Taken> out;
-    if (OverUsb()) {
-      usb::WithBus([&](sim::Bus& bus) {
-        for (const sim::LogEntry& e : bus.Log())
-          if (e.kind == sim::Traffic::Rx) out.push_back({e.firstMs, e.timeMs, ToHexText(e.bytes)});
-      });
-    } else {
-      for (const WireLine& l : sim_->Received()) out.push_back({l.first < 0 ? l.t : l.first, l.t, l.hex});
-    }
+    usb::WithBus([&](sim::Bus& bus) {
+      for (const sim::LogEntry& e : bus.Log())
+        if (e.kind == sim::Traffic::Rx) out.push_back({e.firstMs, e.timeMs, ToHexText(e.bytes)});
+    });
     return out;
   };
   const std::size_t before = taken().size();
@@ -508,6 +509,10 @@ TEST_P(PresetsHeadless, NoWaitOfAnUploadIsShorterThanWrittenOnTheUnitsClock) {
   ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
   Await(up);
   ASSERT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
+  usb::WithBus([&](sim::Bus& bus) {
+    for (int g = 1; g <= kGroupCount; ++g)
+      EXPECT_EQ(ToHexText(bus.Units()[0].StoredGroup(g)), Payload(blocks[static_cast<std::size_t>(g - 1)])) << g;
+  });
   ActiveGroupUpload one(B());
   ASSERT_EQ(one.Begin(BlockText(30, 0, 0x28)), VerbResult::Queued);
   Await(one);
@@ -572,7 +577,11 @@ TEST_P(PresetsHeadless, AnUploadStopsAtTheGroupWhoseBodyCouldNotBeWritten) {
   Await(up);
   EXPECT_EQ(up.Result(), Outcome::Failed);
   EXPECT_EQ(up.StoppedAt(), 4);
-  Pump(kUploadStepMs + 200);
+  // Nothing more goes up, not even after the step's second: three polls answered after the end (the first 500 ms
+  // after it) take longer than a step.
+  int answered = 0;
+  QObject::connect(&B(), &DeviceBackend::StatusReceived, &up, [&] { ++answered; });
+  ASSERT_TRUE(WaitUntil([&] { return answered >= 3; }, kLimitMs)) << "the poll did not come back";
   usb::WithBus([&](sim::Bus& bus) {
     const sim::Unit& unit = bus.Units()[0];
     for (int g = 1; g <= 3; ++g)
