@@ -11,7 +11,7 @@
 
 namespace k7310 {
 
-DeviceBackend::DeviceBackend(QObject* parent) : QObject(parent) {
+DeviceBackend::DeviceBackend(Clock& clock, QObject* parent) : QObject(parent), clock_(clock), timers_(clock) {
   timers_[TimerId::sendTimer].OnTimer([this] {
     ScanTick(session_, *this);
     // The scan rests while nothing is pending; the next raise wakes it with a full interval.

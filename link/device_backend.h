@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/clock.h"
 #include "link/device_api.h"
 #include "link/link.h"
 #include "link/operation.h"
@@ -47,7 +48,9 @@ class DeviceBackend : public QObject, private SessionDriver {
   Q_OBJECT
 
  public:
-  explicit DeviceBackend(QObject* parent = nullptr);
+  // Every timer and wait of the backend and its operations runs on `clock` (the event loop's in the programs).
+  explicit DeviceBackend(QObject* parent = nullptr) : DeviceBackend(EventLoopClock(), parent) {}
+  explicit DeviceBackend(Clock& clock, QObject* parent = nullptr);
   ~DeviceBackend() override;
 
   // The serial link and the USB link (not owned). While the USB link has the processor taken, it carries every
@@ -71,6 +74,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   const ParameterModel& Model() const { return session_.model; }
   const PortList& Ports() const { return ports_; }
   const WindowTimer& Timer(TimerId id) const { return timers_[id]; }
+  Clock& TimeSource() const { return clock_; }
   ConnectionState State() const { return state_; }
   bool LinkOpen() const { return session_.LinkOpen; }
   bool BroadcastOn() const { return broadcastOn_; }
@@ -243,6 +247,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   void RefreshPortList();
   void CheckPortPresent();
 
+  Clock& clock_;
   DeviceSession session_;
   TimerSet timers_;
   PortList ports_;

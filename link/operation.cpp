@@ -4,12 +4,6 @@
 
 namespace k7310 {
 
-int MsUntil(std::chrono::steady_clock::time_point due) {
-  const auto left = due - std::chrono::steady_clock::now();
-  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::Done: return "done";
@@ -25,12 +19,10 @@ const char* OutcomeName(Outcome outcome) {
 Operation::Operation(DeviceBackend& backend, const char* name, QObject* parent)
     : QObject(parent), backend_(backend), name_(name) {
   setObjectName(QString::fromLatin1(name));
-  step_.setSingleShot(true);
-  step_.setTimerType(Qt::PreciseTimer);
-  connect(&step_, &QTimer::timeout, this, [this] {
+  step_ = TimeSource().MakeTimer(true, [this] {
     if (!running_ || !next_) return;
-    if (const int left = MsUntil(nextDue_); left > 0) {
-      step_.start(left);
+    if (const int left = TimeSource().MsUntil(nextDue_); left > 0) {
+      step_->Start(left);
       return;
     }
     auto step = std::move(next_);
@@ -51,12 +43,12 @@ bool Operation::StartOnRunner() { return backend_.Runner().Start(*this); }
 
 void Operation::After(int ms, std::function<void()> step) {
   next_ = std::move(step);
-  nextDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  step_.start(ms);
+  nextDue_ = TimeSource().In(ms);
+  step_->Start(ms);
 }
 
 void Operation::ArmTimeout(const char* timerName, int ms) {
-  timeout_ = std::make_unique<WindowTimer>(timerName, ms);
+  timeout_ = std::make_unique<WindowTimer>(timerName, ms, TimeSource());
   timeout_->OnTimer([this] {
     timeout_->SetEnabled(false);
     if (running_) Finish(Outcome::TimedOut);
@@ -71,7 +63,7 @@ void Operation::DisarmTimeout() {
 void Operation::Finish(Outcome outcome, const QString& reason) {
   if (!running_) return;
   running_ = false;
-  step_.stop();
+  step_->Stop();
   next_ = nullptr;
   DisarmTimeout();
   result_ = outcome;
@@ -86,6 +78,7 @@ void Operation::FinishRefused(const QString& reason) {
   After(kRefusedGraceMs, [this, reason] { Finish(Outcome::Failed, reason); });
 }
 
+Clock& Operation::TimeSource() const { return backend_.TimeSource(); }
 DeviceSession& Operation::Session() { return backend_.session_; }
 PortList& Operation::Ports() { return backend_.ports_; }
 bool Operation::Transmit(const Bytes& frame) { return backend_.TransmitCurrent(frame); }

@@ -7,13 +7,13 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
 
+#include "link/clock.h"
 #include "link/window_timer.h"
 #include "protocol/frame.h"
 #include "protocol/hid_reports.h"
@@ -40,9 +40,6 @@ const char* OutcomeName(Outcome outcome);
 // A frame the link refused ends an operation as Failed this long after (nothing more is sent meanwhile), unless the
 // link is found gone first: a pulled USB cable fails the next write before the device watch (every 250 ms) sees it.
 inline constexpr int kRefusedGraceMs = 500;
-
-// Whole milliseconds (rounded up) until a moment on the steady clock; 0 once it has come.
-int MsUntil(std::chrono::steady_clock::time_point due);
 
 class Operation : public QObject {
   Q_OBJECT
@@ -91,7 +88,7 @@ class Operation : public QObject {
   // Starts through the backend's runner: false (and Result() Refused) when another operation holds it.
   bool StartOnRunner();
   // The next step after `ms` milliseconds, never sooner (a wait between frames is a lower bound for the unit): a
-  // timer that fires before the time on the steady clock is over waits for the rest. Replaces a step not yet taken.
+  // timer that fires before the time on the clock is over waits for the rest. Replaces a step not yet taken.
   void After(int ms, std::function<void()> step);
   // Arms the time-out (a named window timer, so tests and logs can tell it): Finish(TimedOut) when it fires.
   void ArmTimeout(const char* timerName, int ms);
@@ -102,6 +99,8 @@ class Operation : public QObject {
   // the link goes meanwhile.
   void FinishRefused(const QString& reason);
 
+  // The backend's clock: every wait of an operation runs on it.
+  Clock& TimeSource() const;
   // The backend's writable parts, for operations only.
   DeviceBackend& Backend() { return backend_; }
   DeviceSession& Session();
@@ -124,9 +123,9 @@ class Operation : public QObject {
   bool cancelled_ = false;
   Outcome result_ = Outcome::Done;
   QString reason_;
-  QTimer step_;
+  std::unique_ptr<ClockTimer> step_;
   std::function<void()> next_;
-  std::chrono::steady_clock::time_point nextDue_;
+  Clock::Time nextDue_{};
   std::unique_ptr<WindowTimer> timeout_;
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -55,10 +56,8 @@ QStringList ListSerialPorts(const QStringList& extraPaths) {
   return ports;
 }
 
-SerialLink::SerialLink(QObject* parent) : Link(parent) {
-  pause_.setSingleShot(true);
-  pause_.setInterval(kReceivePauseMs);
-  connect(&pause_, &QTimer::timeout, this, [this] { ReadPending(); });
+SerialLink::SerialLink(Clock& clock, QObject* parent)
+    : Link(parent), pause_(clock.MakeTimer(true, [this] { ReadPending(); })) {
   connect(&port_, &QSerialPort::readyRead, this, [this] { Notified(); });
   connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { Failed(e); });
 }
@@ -105,7 +104,7 @@ QString SerialLink::OpenFailure(const QString& device) const {
 }
 
 void SerialLink::Close() {
-  pause_.stop();
+  pause_->Stop();
   if (port_.isOpen()) {
     DrainOutput();
     port_.clear();
@@ -141,7 +140,7 @@ bool SerialLink::Write(const Bytes& frame) {
 void SerialLink::Notified() {
   // One notification at a time: while a read is due or its parser run is still going (a dialog it opened runs a
   // nested event loop), further arrivals wait for it.
-  if (!pause_.isActive() && !handing_) pause_.start();
+  if (!pause_->Active() && !handing_) pause_->Start(kReceivePauseMs);
 }
 
 void SerialLink::TakeArrived() {
@@ -162,14 +161,14 @@ void SerialLink::ReadPending() {
     handing_ = false;
   }
   // Bytes that arrived during the pause or beyond the 1024 of this read make the next notification.
-  if (port_.isOpen() && port_.bytesAvailable() > 0) pause_.start();
+  if (port_.isOpen() && port_.bytesAvailable() > 0) pause_->Start(kReceivePauseMs);
 }
 
 void SerialLink::Failed(QSerialPort::SerialPortError error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
   // A hang-up reports ReadError over and over: close at the first one and report the port as gone, once.
   if (port_.isOpen()) port_.close();
-  pause_.stop();
+  pause_->Stop();
   if (vanished_) return;
   vanished_ = true;
   QTimer::singleShot(0, this, [this] { emit Vanished(); });

@@ -5,8 +5,10 @@
 
 #include <QSerialPort>
 #include <QStringList>
-#include <QTimer>
 
+#include <memory>
+
+#include "link/clock.h"
 #include "link/link.h"
 
 namespace k7310 {
@@ -28,7 +30,9 @@ QStringList ListSerialPorts(const QStringList& extraPaths);
 
 class SerialLink : public Link {
  public:
-  explicit SerialLink(QObject* parent = nullptr);
+  explicit SerialLink(QObject* parent = nullptr) : SerialLink(EventLoopClock(), parent) {}
+  // The receive pause runs on `clock`.
+  explicit SerialLink(Clock& clock, QObject* parent = nullptr);
   ~SerialLink() override;
 
   Abilities Can() const override { return {.search = true, .broadcast = true, .wholeReplies = false}; }
@@ -53,7 +57,7 @@ class SerialLink : public Link {
   void DrainOutput();
 
   QSerialPort port_;
-  QTimer pause_;
+  std::unique_ptr<ClockTimer> pause_;
   QString openError_;
   bool vanished_ = false;
   bool handing_ = false;

@@ -4,7 +4,8 @@
 
 namespace k7310 {
 
-UsbLink::UsbLink(UsbPlatform& platform, QObject* parent) : Link(parent), platform_(platform) {
+UsbLink::UsbLink(UsbPlatform& platform, Clock& clock, QObject* parent)
+    : Link(parent), platform_(platform), retry_(clock.MakeTimer(true, [this] { RetryOpen(); })) {
   connect(&platform_, &UsbPlatform::DevicesChanged, this,
           [this](const std::vector<UsbDeviceInfo>& arrived, const std::vector<UsbDeviceInfo>& removed,
                  const std::vector<UsbDeviceInfo>& present) {
@@ -20,9 +21,6 @@ UsbLink::UsbLink(UsbPlatform& platform, QObject* parent) : Link(parent), platfor
     ShowRead(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
   });
   connect(&platform_, &UsbPlatform::ReadFailed, this, [this](const UsbError& error) { DeviceDataError(error); });
-  retry_.setSingleShot(true);
-  retry_.setInterval(kUsbOpenRetryMs);
-  connect(&retry_, &QTimer::timeout, this, [this] { RetryOpen(); });
 }
 
 UsbLink::~UsbLink() {
@@ -81,7 +79,7 @@ void UsbLink::DeviceChange() {
     // The processor is gone: a link still marked in use ends with it, and its opens are not tried again.
     EndLink();
     Release();
-    retry_.stop();
+    retry_->Stop();
     trying_.reset();
   } else {
     Take(static_cast<std::size_t>(hidListIndex_));
@@ -107,7 +105,7 @@ void UsbLink::Take(std::size_t index) {
   }
   const bool sameTry = trying_ && *trying_ == device;
   // A try of this device is already due on the timer: the tries stay spread out.
-  if (sameTry && retry_.isActive()) return;
+  if (sameTry && retry_->Active()) return;
   Release();
   if (!sameTry) {
     trying_ = device;
@@ -121,14 +119,14 @@ void UsbLink::Take(std::size_t index) {
     // come a moment after the node), then told.
     emit History(QString::fromStdString(OpenErrorLine(error.message, error.code)));
     if (tries_ < kUsbOpenTries) {
-      retry_.start();
+      retry_->Start(kUsbOpenRetryMs);
     } else if (!failureTold_) {
       failureTold_ = true;
       emit OpenFailed(QString::fromStdString(device.path), error);
     }
     return;
   }
-  retry_.stop();
+  retry_->Stop();
   taken_ = device;
   useHid_ = true;
   emit ProcessorTaken();

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "link/clock.h"
 #include "link/link.h"
 #include "link/usb_platform.h"
 #include "protocol/hid_reports.h"
@@ -27,7 +28,9 @@ class UsbLink : public Link {
   Q_OBJECT
 
  public:
-  explicit UsbLink(UsbPlatform& platform, QObject* parent = nullptr);
+  explicit UsbLink(UsbPlatform& platform, QObject* parent = nullptr) : UsbLink(platform, EventLoopClock(), parent) {}
+  // The open's retries run on `clock`.
+  UsbLink(UsbPlatform& platform, Clock& clock, QObject* parent = nullptr);
   ~UsbLink() override;
 
   // Link. Open marks the link as in use (there is no port to open): true while the processor is taken. Close
@@ -51,7 +54,7 @@ class UsbLink : public Link {
   int HidListIndex() const { return hidListIndex_; }
   const UsbReassembly& Assembly() const { return assembly_; }
   // A failed open of the processor is due to be tried again.
-  bool RetryPending() const { return retry_.isActive(); }
+  bool RetryPending() const { return retry_->Active(); }
 
   // While another link is open (or a search sweeps the serial ports), a device change lists the devices but takes
   // none; when the hold ends the device list is looked at again.
@@ -105,7 +108,7 @@ class UsbLink : public Link {
   std::optional<UsbDeviceInfo> trying_;
   int tries_ = 0;
   bool failureTold_ = false;
-  QTimer retry_;
+  std::unique_ptr<ClockTimer> retry_;
   UsbReassembly assembly_;
   UsbReport report_{};
 };

@@ -117,7 +117,8 @@ void DeviceSearch::CleanUp() {
 }
 
 StartupSweep::StartupSweep(DeviceBackend& backend, SearchHits& hits, QObject* parent)
-    : DeviceSearch(backend, hits, DeviceSearch::StartupSweep(), parent), Timer124("Timer124", kTimer124Ms) {
+    : DeviceSearch(backend, hits, DeviceSearch::StartupSweep(), parent),
+      Timer124("Timer124", kTimer124Ms, TimeSource()) {
   Timer124.OnTimer([this] {
     Timer124.SetEnabled(false);
     skipped_ = skipWhen_ && skipWhen_();

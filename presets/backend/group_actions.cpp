@@ -232,15 +232,15 @@ void AllGroupsUpload::Run() {
   stoppedAt_ = 0;
   namesAsked_ = false;
   ReportProgress(0);
-  stepDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUploadStepMs);
+  stepDue_ = TimeSource().In(kUploadStepMs);
   Timer10.SetInterval(kUploadStepMs);
   Timer10.SetEnabled(true);
 }
 
 void AllGroupsUpload::Step() {
   Timer10.SetEnabled(false);
-  // The step waits its full second: a tick before it is over (on the steady clock) waits for the rest.
-  if (const int left = MsUntil(stepDue_); left > 0) {
+  // The step waits its full second: a tick before it is over (on the clock) waits for the rest.
+  if (const int left = TimeSource().MsUntil(stepDue_); left > 0) {
     Timer10.SetInterval(left);
     Timer10.SetEnabled(true);
     return;
@@ -262,7 +262,7 @@ void AllGroupsUpload::Step() {
     ReportProgress(5 * n);
     if (n < kGroupCount) {
       // The next step counts from this body.
-      stepDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUploadStepMs);
+      stepDue_ = TimeSource().In(kUploadStepMs);
       Timer10.SetEnabled(true);
       return;
     }

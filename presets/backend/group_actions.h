@@ -134,7 +134,7 @@ class AllGroupsSave : public Operation {
   bool OwnsLink() const override { return true; }
   Resume Afterwards() const override { return Resume::PollAndScan; }
 
-  WindowTimer Timer8{"Timer8", kDownloadStepMs};
+  WindowTimer Timer8{"Timer8", kDownloadStepMs, TimeSource()};
 
  signals:
   void BlocksReady(const std::vector<std::string>& blocks);
@@ -192,7 +192,7 @@ class AllGroupsUpload : public Operation {
   bool OwnsLink() const override { return true; }
   Resume Afterwards() const override { return Resume::PollAndScan; }
 
-  WindowTimer Timer10{"Timer10", kUploadStepMs};
+  WindowTimer Timer10{"Timer10", kUploadStepMs, TimeSource()};
 
  protected:
   void Run() override;
@@ -207,7 +207,7 @@ class AllGroupsUpload : public Operation {
   std::vector<std::string> blocks_;
   int uploaded_ = 0;  // UploadCount
   int stoppedAt_ = 0;
-  std::chrono::steady_clock::time_point stepDue_;  // Timer10's wait is over (1000 ms after the body went)
+  Clock::Time stepDue_{};  // Timer10's wait is over (1000 ms after the body went)
   bool namesAsked_ = false;
 };
 

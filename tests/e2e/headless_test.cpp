@@ -1,5 +1,5 @@
 // The device backend without a window: in a QCoreApplication it finds the units on a simulator's pseudo-terminal,
-// connects, polls, and notices a unit that falls silent, with the bytes and times the window's tests see.
+// connects and polls, and notices a line that misbehaves, with the bytes and times the window's tests see.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ QCoreApplication& App() {
   return app;
 }
 
-TEST(Headless, FindsConnectsPollsAndNoticesASilentUnit) {
+TEST(Headless, FindsConnectsAndPolls) {
   App();
   Sim sim({"--ids", "1,3"});
   ASSERT_EQ(sim.paths.size(), 1);
@@ -87,19 +87,8 @@ TEST(Headless, FindsConnectsPollsAndNoticesASilentUnit) {
   EXPECT_GE(sentAt[3] - sentAt[2], 799);  // 300 ms resume, then a full poll interval
   for (std::size_t i = 4; i < sentAt.size(); ++i) EXPECT_GE(sentAt[i] - sentAt[i - 1], 450) << i;
 
-  // The unit falls silent: 2000 ms after the first unanswered poll, the backend ends the link.
-  bool ended = false;
-  QObject::connect(&backend, &DeviceBackend::LinkEnded, [&](LinkEnd why, bool was) {
-    ended = why == LinkEnd::NoAnswer && was;
-  });
-  QElapsedTimer clock;
-  clock.start();
-  sim.Command("silent 3");
-  ASSERT_TRUE(WaitUntil([&] { return ended; }, 15000));
-  EXPECT_GE(clock.elapsed(), 1900);
-  EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
-  EXPECT_FALSE(backend.LinkOpen());
-  EXPECT_FALSE(serial.IsOpen());
+  // (A unit that falls silent: the watchdog's exact interval on the test clock in test_backend, in real time with the
+  // window in test_e2e_connect.)
   EXPECT_EQ(backend.SendFailures(), 0);
 }
 

@@ -206,63 +206,9 @@ class PresetsHeadless : public ::testing::TestWithParam<Over> {
   std::vector<LinkEnd> ends_;
 };
 
-// Twenty distinct groups go up and come back as they went; the names are read after the upload; a recall of item 2
-// then makes stored group 3, as uploaded, the model.
-TEST_P(PresetsHeadless, AllGroupsUpAndBackAndARecallOfOne) {
-  Connect();
-  std::vector<std::string> blocks;
-  // The groups' own headers name other groups and the active area: they are not used, line k goes to group k.
-  for (int g = 1; g <= kGroupCount; ++g) blocks.push_back(BlockText(g, 0, 0x28));
-
-  AllGroupsUpload up(B());
-  std::vector<int> upProgress;
-  QObject::connect(&up, &Operation::Progress, [&](int p) { upProgress.push_back(p); });
-  const int namesBefore = names_;
-  ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
-  Await(up);
-  EXPECT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
-  EXPECT_EQ(up.Uploaded(), kGroupCount);
-  ASSERT_EQ(upProgress.size(), 21u);
-  EXPECT_EQ(upProgress.back(), 100);
-  ASSERT_TRUE(WaitUntil([&] { return names_ > namesBefore; }, kLimitMs)) << "no names after the upload";
-  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
-  if (OverUsb()) {
-    usb::WithBus([&](sim::Bus& bus) {
-      for (int g = 1; g <= kGroupCount; ++g)
-        EXPECT_EQ(ToHexText(bus.Units()[0].StoredGroup(g)), Payload(blocks[static_cast<std::size_t>(g - 1)])) << g;
-    });
-  }
-
-  AllGroupsSave down(B());
-  std::vector<std::string> ready;
-  bool readyBeforeEnd = false;
-  QObject::connect(&down, &AllGroupsSave::BlocksReady, [&](const std::vector<std::string>& b) {
-    ready = b;
-    readyBeforeEnd = down.Running();
-  });
-  ASSERT_EQ(down.Begin(), VerbResult::Queued);
-  Await(down);
-  EXPECT_EQ(down.Result(), Outcome::Done) << down.Reason().toStdString();
-  EXPECT_TRUE(readyBeforeEnd);
-  ASSERT_EQ(ready.size(), static_cast<std::size_t>(kGroupCount));
-  for (std::size_t k = 0; k < ready.size(); ++k) {
-    EXPECT_EQ(ready[k].size(), kBlockTextLength) << k;
-    EXPECT_EQ(Payload(ready[k]), Payload(blocks[k])) << "group " << k + 1;
-    EXPECT_EQ(ready[k].substr(10, 4), ToHexText(Bytes{static_cast<std::uint8_t>(k + 1), 0x29})) << k;
-  }
-  EXPECT_FALSE(B().Session().flags.AwaitDumpAll);
-
-  const auto group3 = Decoded(blocks[2]);
-  ASSERT_NE(Records(B().Model()), group3);
-  GroupRecall recall(B());
-  ASSERT_EQ(recall.Begin(2), VerbResult::Queued);
-  Await(recall);
-  EXPECT_EQ(recall.Result(), Outcome::Done);
-  EXPECT_EQ(Records(B().Model()), group3);
-  EXPECT_TRUE(NoFlagSet(B().Session().flags));
-  EXPECT_TRUE(B().Timer(TimerId::Timer1).Enabled());
-  EXPECT_EQ(B().SendFailures(), 0);
-}
+// (Twenty groups up and back in real time: the window's PresetsAllGroups.SaveThenLoadRoundTripThroughTheUnit over
+// the pseudo-terminal, and NoWaitOfAnUpload below over USB; their steps, paces, progress and names at the end are
+// test_preset_ops' on the test clock.)
 
 // One group into the active set (the model shows it at once), then read back for a file.
 TEST_P(PresetsHeadless, OneGroupUpAndBack) {
@@ -477,21 +423,20 @@ void HoldUp(int ms) {
 // for the active group), body to the next header Timer10's 1000 ms, the last body to the names query 1000 ms. The
 // event loop is held up when a body and when a header is due: the lateness shows in that gap alone, and the wait
 // after it is whole. On USB the simulated library stamps a frame as it is written (exact to the millisecond); the
-// simulator behind the pseudo-terminal stamps it when it reads it, which on a loaded machine may be a little after
-// the program wrote it, so a gap may read that much short.
+// simulator behind the pseudo-terminal would stamp it when it reads it, a little late on a loaded machine: the run
+// over USB is the one kept, and it checks what the unit stored (the window's all-groups test sends 20 groups over
+// the pseudo-terminal; the exact paces, late steps included, are test_preset_ops' and test_api's on the test
+// clock).
 TEST_P(PresetsHeadless, NoWaitOfAnUploadIsShorterThanWrittenOnTheUnitsClock) {
+  if (!OverUsb()) GTEST_SKIP() << "one real-time run of the paces: over USB, stamped to the millisecond";
   Connect();
-  const long long slackMs = OverUsb() ? 1 : 15;
+  const long long slackMs = 1;
   const auto taken = [&] {
     std::vector<Taken> out;
-    if (OverUsb()) {
-      usb::WithBus([&](sim::Bus& bus) {
-        for (const sim::LogEntry& e : bus.Log())
-          if (e.kind == sim::Traffic::Rx) out.push_back({e.firstMs, e.timeMs, ToHexText(e.bytes)});
-      });
-    } else {
-      for (const WireLine& l : sim_->Received()) out.push_back({l.first < 0 ? l.t : l.first, l.t, l.hex});
-    }
+    usb::WithBus([&](sim::Bus& bus) {
+      for (const sim::LogEntry& e : bus.Log())
+        if (e.kind == sim::Traffic::Rx) out.push_back({e.firstMs, e.timeMs, ToHexText(e.bytes)});
+    });
     return out;
   };
   const std::size_t before = taken().size();
@@ -508,6 +453,10 @@ TEST_P(PresetsHeadless, NoWaitOfAnUploadIsShorterThanWrittenOnTheUnitsClock) {
   ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
   Await(up);
   ASSERT_EQ(up.Result(), Outcome::Done) << up.Reason().toStdString();
+  usb::WithBus([&](sim::Bus& bus) {
+    for (int g = 1; g <= kGroupCount; ++g)
+      EXPECT_EQ(ToHexText(bus.Units()[0].StoredGroup(g)), Payload(blocks[static_cast<std::size_t>(g - 1)])) << g;
+  });
   ActiveGroupUpload one(B());
   ASSERT_EQ(one.Begin(BlockText(30, 0, 0x28)), VerbResult::Queued);
   Await(one);
@@ -572,7 +521,11 @@ TEST_P(PresetsHeadless, AnUploadStopsAtTheGroupWhoseBodyCouldNotBeWritten) {
   Await(up);
   EXPECT_EQ(up.Result(), Outcome::Failed);
   EXPECT_EQ(up.StoppedAt(), 4);
-  Pump(kUploadStepMs + 200);
+  // Nothing more goes up, not even after the step's second: three polls answered after the end (the first 500 ms
+  // after it) take longer than a step.
+  int answered = 0;
+  QObject::connect(&B(), &DeviceBackend::StatusReceived, &up, [&] { ++answered; });
+  ASSERT_TRUE(WaitUntil([&] { return answered >= 3; }, kLimitMs)) << "the poll did not come back";
   usb::WithBus([&](sim::Bus& bus) {
     const sim::Unit& unit = bus.Units()[0];
     for (int g = 1; g <= 3; ++g)

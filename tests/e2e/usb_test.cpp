@@ -382,7 +382,7 @@ TEST_F(UsbTest, TheSearchAndTheBroadcastModeAreRefusedOnUsb) {
   EXPECT_TRUE(usb::WrittenReports().empty()) << "nothing was sent for either";
 }
 
-TEST_F(UsbTest, ReadAndWriteErrorsAreLoggedAndASilentLinkEndsByTheWatchdog) {
+TEST_F(UsbTest, ReadAndWriteErrorsAreOnlyLogged) {
   Rig& rig = StartTaken();
   TForm1& f = rig.form;
   ConnectOverUsb(rig);
@@ -400,10 +400,7 @@ TEST_F(UsbTest, ReadAndWriteErrorsAreLoggedAndASilentLinkEndsByTheWatchdog) {
   ASSERT_TRUE(
       WaitUntil([&] { return HistoryHas(f, QStringLiteral("WRITE ERROR: Input/output error (5)")); }, kLimitMs));
   EXPECT_TRUE(rig.Connected()) << "a failed write is only logged";
-  // Two seconds after the first unanswered poll the watchdog ends the link.
-  ASSERT_TRUE(WaitUntil([&] { return rig.warning.isVisible(); }, kLimitMs));
-  EXPECT_FALSE(rig.Connected());
-  EXPECT_TRUE(rig.app.backend.UsbInUse()) << "the device stays taken";
+  // (The watchdog that then ends the link, the device staying taken: test_usb_link, on the test clock.)
 }
 
 TEST_F(UsbTest, AProcessorThatCannotBeOpenedIsExplainedOnceAndLeftUntaken) {

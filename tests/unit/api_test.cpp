@@ -1,14 +1,14 @@
 // The device API's golden table: for each verb, a backend connected to unit 5 (device index 4) over a test link and
 // holding a neutral group, the call, what it answers, the exact frames that reach the line (written out by hand from
-// the wire layout, tests/support/wire_frames.h) and the model after. The window and the command-line tool share this
-// contract.
+// the wire layout, tests/support/wire_frames.h), the moments they go and the model after. The window and the
+// command-line tool share this contract. Everything runs on the test clock: a wait takes no time and its length is
+// exact.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "tests/support/fake_link.h"
-#include "tests/support/sim_process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
 
@@ -54,9 +54,15 @@ std::string Band(int band, int freq, int type = 0, int peak = 120, int shelf = 1
 // Every band of the neutral group stands at 19.7 Hz, PEQ, 0 dB, Q index 4.
 constexpr int kStart[] = {0, 0, 0, 0, 0, 0};
 
-// A backend over a test link, connected to unit 5 and holding the neutral group.
+// A slot frame goes one scan tick and one send wait after its change; the next one also waits for the resume.
+constexpr int kScanMs = Info(TimerId::sendTimer).intervalMs;
+constexpr int kFirstFrameMs = kScanMs + Info(TimerId::Timer7).intervalMs;
+constexpr int kNextFrameMs = Info(TimerId::Timer4).intervalMs + kFirstFrameMs;
+
+// A backend over a test link on the test clock, connected to unit 5 and holding the neutral group.
 struct Linked {
   Linked() {
+    QObject::connect(&backend, &DeviceBackend::Sent, [this](const Bytes&) { sentAt.push_back(clock.NowMs()); });
     backend.SetSerialLink(&link);
     backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
     backend.SetPortPresence([](const QString&) { return true; });
@@ -69,8 +75,10 @@ struct Linked {
     EXPECT_EQ(backend.State(), ConnectionState::Connected);
   }
   ~Linked() { backend.SetSerialLink(nullptr); }
+  test::ManualClock clock;
   test::FakeLink link;
-  DeviceBackend backend;
+  DeviceBackend backend{clock};
+  std::vector<std::int64_t> sentAt;  // when each frame of link.written went
 };
 
 class Api : public ::testing::Test {
@@ -85,6 +93,9 @@ class Api : public ::testing::Test {
   }
   test::FakeLink& Link() { return linked->link; }
   DeviceBackend& Backend() { return linked->backend; }
+  test::ManualClock& TestClock() { return linked->clock; }
+  // Runs the clock until `done` holds (false when it did not within `limitMs`).
+  bool Until(const std::function<bool()>& done, int limitMs = 20000) { return TestClock().AdvanceUntil(done, limitMs); }
 
   // The frames the link took from `from` on, without the status polls.
   std::vector<std::string> Sent(std::size_t from) {
@@ -93,15 +104,21 @@ class Api : public ::testing::Test {
       if (Link().written[i] != w::StatusQuery(kDevice)) out.push_back(Link().written[i]);
     return out;
   }
-  // Waits until nothing is pending or on its way, and at least `count` frames went out since `from`.
+  // When the frames of Sent(from) went, relative to `start`.
+  std::vector<std::int64_t> SentAt(std::size_t from, std::int64_t start) {
+    std::vector<std::int64_t> out;
+    for (std::size_t i = from; i < Link().written.size(); ++i)
+      if (Link().written[i] != w::StatusQuery(kDevice)) out.push_back(linked->sentAt[i] - start);
+    return out;
+  }
+  // Runs the clock until nothing is pending or on its way (the scan's resume included), and at least `count` frames
+  // went out since `from`.
   bool Settled(std::size_t from, std::size_t count) {
-    return test::WaitUntil(
-        [&] {
-          const DeviceSession& s = Backend().Session();
-          return Sent(from).size() >= count && !s.commandSlots.AnyPending() && s.CurrentSlot == 0 &&
-                 !Backend().Timer(TimerId::Timer7).Enabled();
-        },
-        20000);
+    return Until([&] {
+      const DeviceSession& s = Backend().Session();
+      return Sent(from).size() >= count && !s.commandSlots.AnyPending() && s.CurrentSlot == 0 &&
+             !Backend().Timer(TimerId::Timer7).Enabled() && !Backend().Timer(TimerId::Timer4).Enabled();
+    });
   }
 
   std::unique_ptr<Linked> linked;
@@ -270,9 +287,15 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
     c.setup(Backend());
     ASSERT_TRUE(Settled(0, 0));
     const std::size_t from = Link().written.size();
+    const std::int64_t start = TestClock().NowMs();
     EXPECT_EQ(c.call(Backend()), c.result);
     ASSERT_TRUE(Settled(from, c.frames.size()));
     EXPECT_EQ(Sent(from), c.frames);
+    // The scan's pace: the first frame a scan tick and a send wait after the call, each next one a resume later.
+    std::vector<std::int64_t> pace;
+    for (std::size_t i = 0; i < c.frames.size(); ++i)
+      pace.push_back(kFirstFrameMs + static_cast<std::int64_t>(i) * kNextFrameMs);
+    EXPECT_EQ(SentAt(from, start), pace);
     EXPECT_TRUE(c.model(Backend().Model()));
     EXPECT_EQ(Backend().Session().DeviceIndex, kDevice);
   }
@@ -346,9 +369,11 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   IdAssignment silent(backend);
   int silentEnds = 0;
   QObject::connect(&silent, &Operation::Finished, [&] { ++silentEnds; });
+  const std::int64_t begun = TestClock().NowMs();
   ASSERT_EQ(silent.Begin(7), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return !silent.Running(); }, 20000));
+  ASSERT_TRUE(Until([&] { return !silent.Running(); }));
   EXPECT_EQ(silent.Result(), Outcome::TimedOut);
+  EXPECT_EQ(TestClock().NowMs() - begun, kIdAckTimeoutMs);
   EXPECT_FALSE(backend.Runner().Busy());
   // It awaits the acknowledge no longer: one that comes late is nobody's (no confirmation, no second end).
   EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
@@ -411,25 +436,25 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
 
   // A gain change taken by the scan, waiting to go, when a store begins.
   ASSERT_EQ(backend.SetOutGain(kHigh, 130), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return backend.Timer(TimerId::Timer7).Enabled(); }, 20000));
+  ASSERT_TRUE(Until([&] { return backend.Timer(TimerId::Timer7).Enabled(); }));
   std::size_t from = link.written.size();
   GroupStore store(backend);
   ASSERT_EQ(store.Begin(0, "Bass"), VerbResult::Queued);
   EXPECT_TRUE(off());
   EXPECT_EQ(backend.Session().CurrentSlot, 0);
   EXPECT_TRUE(backend.Session().commandSlots.AnyPending());
-  ASSERT_TRUE(test::WaitUntil([&] { return !store.Running(); }, 20000));
+  ASSERT_TRUE(Until([&] { return !store.Running(); }));
   ASSERT_TRUE(Settled(from, 2));
   EXPECT_EQ(Sent(from), (std::vector<std::string>{ToHexText(StoreGroup(kDevice, 1, "Bass")), Channel(kHigh, 130)}));
 
   // The resume after a slot frame is due when a recall begins: nothing comes back until the recalled group does.
   ASSERT_EQ(backend.SetOutGain(kHigh, 131), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return backend.Timer(TimerId::Timer4).Enabled(); }, 20000));
+  ASSERT_TRUE(Until([&] { return backend.Timer(TimerId::Timer4).Enabled(); }));
   from = link.written.size();
   GroupRecall recall(backend);
   ASSERT_EQ(recall.Begin(0), VerbResult::Queued);
   EXPECT_TRUE(off());
-  ASSERT_TRUE(test::WaitUntil([&] { return Sent(from).size() == 1; }, 20000));
+  ASSERT_TRUE(Until([&] { return Sent(from).size() == 1; }));
   EXPECT_TRUE(off());
   link.Feed(test::NeutralBlockText());
   EXPECT_EQ(recall.Result(), Outcome::Done);
@@ -442,31 +467,31 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
 // body). The event loop is held up on purpose: once when the first body is due, once when the second header is.
 TEST_F(Api, AllGroupsUploadNeverShortensTheWaitAfterALateStep) {
   DeviceBackend& backend = Backend();
+  test::ManualClock& clock = TestClock();
   ASSERT_TRUE(Settled(0, 0));
   const std::vector<std::string> blocks(kGroupCount, test::NeutralBlockText().substr(0, kBlockTextLength));
   AllGroupsUpload up(backend);
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<qint64> sentUs;
-  const auto holdUp = [](int ms) {
-    QElapsedTimer busy;
-    busy.start();
-    while (busy.elapsed() < ms) {
-    }
+  std::vector<std::int64_t> sentAt;
+  std::vector<std::unique_ptr<ClockTimer>> holdUps;
+  const auto holdUp = [&](int afterMs) {
+    holdUps.push_back(clock.MakeTimer(true, [&clock] { clock.Stall(70); }));
+    holdUps.back()->Start(afterMs);
   };
+  const std::int64_t start = clock.NowMs();
   QObject::connect(&backend, &DeviceBackend::Sent, &up, [&](const Bytes&) {
-    sentUs.push_back(clock.nsecsElapsed() / 1000);
+    sentAt.push_back(clock.NowMs() - start);
     // Header 1: the loop is busy when its body is due. Body 1: busy when the next header is due.
-    if (sentUs.size() == 1) QTimer::singleShot(20, Qt::PreciseTimer, &up, [&] { holdUp(70); });
-    if (sentUs.size() == 2) QTimer::singleShot(980, Qt::PreciseTimer, &up, [&] { holdUp(70); });
+    if (sentAt.size() == 1) holdUp(20);
+    if (sentAt.size() == 2) holdUp(980);
   });
   ASSERT_EQ(up.Begin(blocks), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return sentUs.size() >= 4; }, 20000));
-  const std::vector<int> waits{kHeaderToBodyMs, kUploadStepMs, kHeaderToBodyMs};
-  for (std::size_t i = 0; i < waits.size(); ++i)
-    EXPECT_GE(sentUs[i + 1] - sentUs[i], 1000 * waits[i]) << "the wait after frame " << i;
-  // The late steps were late indeed: the body 1 at about 90 ms, header 2 about 50 ms into its wait.
-  EXPECT_GE(sentUs[1] - sentUs[0], 80000);
+  ASSERT_TRUE(Until([&] { return sentAt.size() >= 4; }));
+  // Header 1 a step after the start; its body late (at 20 + 70 ms); header 2 late (its second from the body, plus
+  // the 50 ms the loop was still busy); body 2 its full 50 ms after it.
+  const std::int64_t h1 = kUploadStepMs;
+  const std::int64_t b1 = h1 + 90;
+  const std::int64_t h2 = b1 + 980 + 70;
+  EXPECT_EQ(sentAt, (std::vector<std::int64_t>{h1, b1, h2, h2 + kHeaderToBodyMs}));
   EXPECT_TRUE(up.Running());
 }
 

@@ -1,9 +1,13 @@
 // The device backend against a test link: the dispatch of each decoded reply, the transmit decision's errors, the
-// watchdogs and the port list names. Qt Core only.
+// watchdogs and the port list names, on the test clock (a watchdog fires at its exact moment, in no time). Qt Core
+// only.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "tests/support/backend_probe.h"
 #include "device/backend/device_search.h"
@@ -11,7 +15,7 @@
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"
-#include "tests/support/sim_process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/unit/protocol_fixtures.h"
 
 #ifdef QT_WIDGETS_LIB
@@ -59,8 +63,9 @@ class Backend : public ::testing::Test {
   }
   bool On(TimerId id) const { return backend.Timer(id).Enabled(); }
 
+  test::ManualClock clock;
   test::FakeLink link;
-  DeviceBackend backend;
+  DeviceBackend backend{clock};
   std::vector<std::string> log;
 };
 
@@ -166,17 +171,45 @@ TEST_F(Backend, RefusedFramesAreReportedNotLostUnseen) {
 }
 
 TEST_F(Backend, UnansweredHandshakeEndsTheLinkAfterTheFirstWatchdog) {
+  const std::int64_t start = clock.NowMs();
   Connect();
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_TRUE(test::WaitUntil([&] { return !log.empty(); }, 3000));
-  EXPECT_GE(clock.elapsed(), 780);
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return !log.empty(); }, 3000));
+  EXPECT_EQ(clock.NowMs() - start, Info(TimerId::chcon).intervalMs);
   EXPECT_EQ(log, std::vector<std::string>{"no-answer connected"});
   EXPECT_EQ(backend.State(), ConnectionState::Disconnected);
   EXPECT_FALSE(backend.LinkOpen());
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(On(TimerId::chcon112) || On(TimerId::chcon188) || On(TimerId::Timer1));
   EXPECT_EQ(backend.Ports().PortNumber, kPortNone);
+}
+
+// The poll's watchdog counts from the first poll that drew no answer: the polls after it (a switch-on of a running
+// timer) do not put it off, and an answer before it re-arms it from the next poll.
+TEST_F(Backend, AnUnansweredPollEndsTheLinkTheWatchdogsIntervalAfterIt) {
+  const Bytes payload{0, 0, 0x10, 0x02, 0, 0, 0, 0};
+  const Bytes status = BuildFrame(0, 0x52, 0, area::kStatus, 0, payload);
+  std::vector<std::int64_t> polls;
+  std::vector<std::unique_ptr<ClockTimer>> answers;
+  QObject::connect(&backend, &DeviceBackend::Sent, [&](const Bytes& f) {
+    if (f != QueryStatus(0)) return;
+    polls.push_back(clock.NowMs());
+    // The unit answers the first two polls 20 ms later, then falls silent.
+    if (polls.size() > 2) return;
+    answers.push_back(clock.MakeTimer(true, [&] { link.Feed(ToHexText(status)); }));
+    answers.back()->Start(20);
+  });
+  std::int64_t endedAt = -1;
+  QObject::connect(&backend, &DeviceBackend::LinkEnded, [&] { endedAt = clock.NowMs(); });
+  Connect();
+  link.Feed(test::NeutralBlockText());
+  link.Feed(NamesReplyText());
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return endedAt >= 0; }, 20000));
+  ASSERT_GE(polls.size(), 3u);
+  EXPECT_EQ(endedAt - polls[2], Info(TimerId::intimer).intervalMs);
+  EXPECT_EQ(log, (std::vector<std::string>{"applied", "locked", "names", "status 0", "status 0",
+                                           "no-answer connected"}));
+  for (std::size_t i = 3; i < polls.size(); ++i)
+    EXPECT_EQ(polls[i] - polls[i - 1], Info(TimerId::Timer1).intervalMs) << i;
 }
 
 TEST_F(Backend, VanishedPortEndsTheLinkWithoutTheWarning) {
@@ -218,10 +251,11 @@ TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    test::ManualClock clock;
     test::FakeLink link;
     test::FakeUsbPlatform platform;
-    UsbLink usb(platform);
-    DeviceBackend backend;
+    UsbLink usb(platform, clock);
+    DeviceBackend backend(clock);
     backend.SetSerialLink(&link);
     backend.SetUsbLink(&usb);
     backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
@@ -260,7 +294,7 @@ TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
     }
     if (c.way == Way::PortGone || c.way == Way::PortGoneBeforeConnect) link.Vanish();
     if (c.way == Way::UsbRemoved) platform.SetDevices({});
-    ASSERT_TRUE(test::WaitUntil([&] { return events.size() >= c.order.size(); }, 15000)) << events.size();
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return events.size() >= c.order.size(); }, 15000)) << events.size();
     EXPECT_EQ(events, c.order);
     EXPECT_FALSE(backend.LinkOpen());
   }
@@ -271,8 +305,9 @@ TEST(LinkEndOrder, LinkEndedFollowsTheDisconnectSaveForARemovedDevice) {
 // keeps its number.
 TEST(PortListNumbers, AnEmptyListKeepsTheNumbersItHad) {
   App();
+  test::ManualClock clock;
   test::FakeLink link;
-  DeviceBackend backend;
+  DeviceBackend backend(clock);
   backend.SetSerialLink(&link);
   QStringList now{QStringLiteral("/fake/ttyUSB0"), QStringLiteral("/fake/ttyUSB1")};
   backend.SetPortSource([&] { return now; });
@@ -287,7 +322,9 @@ TEST(PortListNumbers, AnEmptyListKeepsTheNumbersItHad) {
   EXPECT_EQ(list.Selected(), 1);
 
   now.clear();
-  ASSERT_TRUE(test::WaitUntil([&] { return changes == 1; }, 15000));  // the upkeep timer reads the list anew
+  // The upkeep timer reads the list anew.
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return changes == 1; }, 15000));
+  EXPECT_EQ(clock.NowMs(), Info(TimerId::refurbish).intervalMs);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.Selected(), -1);
   EXPECT_EQ(list.SelectedPath(), QString());
@@ -298,7 +335,8 @@ TEST(PortListNumbers, AnEmptyListKeepsTheNumbersItHad) {
   EXPECT_EQ(list.PortNumber, kPortNotFound);
 
   now = {QStringLiteral("/fake/ttyUSB1")};
-  ASSERT_TRUE(test::WaitUntil([&] { return changes == 2; }, 15000));
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return changes == 2; }, 15000));
+  EXPECT_EQ(clock.NowMs(), 2 * Info(TimerId::refurbish).intervalMs);
   EXPECT_EQ(list.PortNumbers(), std::vector<int>{numbers[1]});
   ASSERT_EQ(backend.Connect(), VerbResult::Queued);
   EXPECT_EQ(link.opened, std::vector<QString>{QStringLiteral("/fake/ttyUSB1")});
@@ -321,12 +359,13 @@ namespace k7310 {
 namespace {
 
 // The start-up sweep ignores a failed send and goes on with the next index and the next port; the full search
-// ends at the first one. (The waits are shortened; the steps are those of the real plans.)
+// ends at the first one. (The steps and waits are those of the real plans.)
 TEST(DeviceSearchErrors, StartupSweepGoesOnAfterASendErrorTheFullSearchStops) {
   App();
   for (const bool startup : {true, false}) {
+    test::ManualClock clock;
     test::FakeLink link;
-    DeviceBackend backend;
+    DeviceBackend backend(clock);
     backend.SetSerialLink(&link);
     backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/a"), QStringLiteral("/fake/b")}; });
     backend.SetPortPresence([](const QString&) { return true; });
@@ -334,12 +373,11 @@ TEST(DeviceSearchErrors, StartupSweepGoesOnAfterASendErrorTheFullSearchStops) {
     link.failWrites = true;
     SearchHits hits;
     DeviceSearch::Plan plan = startup ? DeviceSearch::StartupSweep() : DeviceSearch::FullSearch();
-    plan.waitMs = 1;
     DeviceSearch search(backend, hits, plan);
     bool done = false;
     QObject::connect(&search, &Operation::Finished, [&] { done = true; });
     search.Start();
-    ASSERT_TRUE(test::WaitUntil([&] { return done; }, 10000));
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return done; }, 60000));
     if (startup) {
       EXPECT_EQ(link.opened.size(), 2u);        // both ports
       EXPECT_EQ(backend.SendFailures(), 20);   // every probe of both, each refused and reported

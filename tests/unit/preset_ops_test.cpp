@@ -1,18 +1,16 @@
 // The preset operations against a backend linked to a unit over a test link: the exact frames of each, in order and
-// at their pace (lower bounds only), the status poll, slot scan and no-answer watchdog taken while one runs and given
+// at their exact pace, the status poll, slot scan and no-answer watchdog taken while one runs and given
 // back as its ending says, the routing flag it set cleared on every ending, and its refusals. Expected frames are
 // written out from the wire layout (tests/support/wire_frames.h), a few as literal hex. Qt Core only.
 //
-// The operations wait on real timers (up to 16 s, 22 s for an upload of 20 groups): the suites PresetOpsLongWaits,
-// PresetOpsDownloads and PresetOpsUploads run as tests of their own (tests/unit/presets.cmake), in parallel with
-// the rest.
+// Everything runs on the test clock: the waits of an operation (up to 16 s, 22 s for an upload of 20 groups) take no
+// time, each frame goes at an exact moment, and the unit's replies come on the same clock.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -27,7 +25,7 @@
 #include "tests/support/backend_probe.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"
-#include "tests/support/sim_process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
 
@@ -49,8 +47,8 @@ QCoreApplication& App() {
 }
 
 constexpr int kDevice = 4;        // unit 5
-constexpr int kLimitMs = 40000;   // a deadline for what must happen, never a bound on how fast
-constexpr qint64 kSlackMs = 5;    // a timer's interval measured on the test's clock may read a little short
+constexpr int kLimitMs = 40000;   // on the test clock: what must happen does so within this
+constexpr int kReplyMs = 5;       // the unit's replies come this long after the request
 constexpr int kHighGainByte = 10;  // block byte of output High's gain index
 
 // --- Blocks and frames as the other end of the line sees them ---------------------------------------------------
@@ -110,7 +108,7 @@ struct Watch {
 };
 
 struct Sent {
-  qint64 ms;
+  std::int64_t ms;
   std::string hex;
 };
 
@@ -128,12 +126,11 @@ constexpr Traffic kQuiet{false, false, false};
 constexpr Traffic kPollAndScan{true, true, false};
 constexpr Traffic kScanOnly{false, true, false};
 
-// Records every frame the backend sends with the time it went, on one clock.
+// Records every frame the backend sends with the time it went on the backend's clock.
 struct Recorder {
-  explicit Recorder(DeviceBackend& backend) {
-    clock.start();
+  Recorder(DeviceBackend& backend, test::ManualClock& clock) : clock(clock) {
     QObject::connect(&backend, &DeviceBackend::Sent,
-                     [this](const Bytes& f) { sent.push_back({clock.elapsed(), ToHexText(f)}); });
+                     [this](const Bytes& f) { sent.push_back({this->clock.NowMs(), ToHexText(f)}); });
   }
   std::size_t Mark() const { return sent.size(); }
   std::vector<std::string> Since(std::size_t from) const {
@@ -141,15 +138,15 @@ struct Recorder {
     for (std::size_t i = from; i < sent.size(); ++i) out.push_back(sent[i].hex);
     return out;
   }
-  qint64 Now() const { return clock.elapsed(); }
-  QElapsedTimer clock;
+  std::int64_t Now() const { return clock.NowMs(); }
+  test::ManualClock& clock;
   std::vector<Sent> sent;
 };
 
-// A backend over a test link, connected to unit `device + 1` (its group applied, its names in, the device settings
-// asked, the poll running), or linked in broadcast mode.
+// A backend over a test link on the test clock, connected to unit `device + 1` (its group applied, its names in, the
+// device settings asked, the poll running), or linked in broadcast mode.
 struct Bench {
-  explicit Bench(int device) : rec(backend) {
+  explicit Bench(int device) : rec(backend, clock) {
     backend.SetSerialLink(&link);
     backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
     backend.SetPortPresence([](const QString&) { return true; });
@@ -167,13 +164,11 @@ struct Bench {
     link.Feed(NamesReply(device));
     EXPECT_EQ(backend.State(), ConnectionState::Connected);
     // The device settings query the names raised has gone, and the poll runs again after it.
-    EXPECT_TRUE(test::WaitUntil(
-        [&] {
-          return !backend.Session().commandSlots.AnyPending() && backend.Session().CurrentSlot == 0 &&
-                 !backend.Timer(TimerId::Timer7).Enabled() && !backend.Timer(TimerId::Timer4).Enabled() &&
-                 backend.Timer(TimerId::Timer1).Enabled();
-        },
-        kLimitMs));
+    EXPECT_TRUE(Until([&] {
+      return !backend.Session().commandSlots.AnyPending() && backend.Session().CurrentSlot == 0 &&
+             !backend.Timer(TimerId::Timer7).Enabled() && !backend.Timer(TimerId::Timer4).Enabled() &&
+             backend.Timer(TimerId::Timer1).Enabled();
+    }));
   }
   ~Bench() { backend.SetSerialLink(nullptr); }
 
@@ -182,16 +177,25 @@ struct Bench {
             backend.Timer(TimerId::intimer).Enabled()};
   }
   const RoutingFlags& Flags() const { return backend.Session().flags; }
+  // Runs the clock until `done` holds: false when it did not within kLimitMs.
+  bool Until(const std::function<bool()>& done) { return clock.AdvanceUntil(done, kLimitMs); }
   bool WaitEnd(const Watch& watch) {
-    return test::WaitUntil([&] { return watch.finishes > 0; }, kLimitMs);
+    return Until([&] { return watch.finishes > 0; });
   }
   bool WaitSent(std::size_t count, std::size_t from) {
-    return test::WaitUntil([&] { return rec.Mark() >= from + count; }, kLimitMs);
+    return Until([&] { return rec.Mark() >= from + count; });
+  }
+  // The unit's reply, kReplyMs from now.
+  void Reply(const std::string& hex) {
+    replies.push_back(clock.MakeTimer(true, [this, hex] { link.Feed(hex); }));
+    replies.back()->Start(kReplyMs);
   }
 
+  test::ManualClock clock;
   test::FakeLink link;
-  DeviceBackend backend;
+  DeviceBackend backend{clock};
   Recorder rec;
+  std::vector<std::unique_ptr<ClockTimer>> replies;
 };
 
 class OpsFixture : public ::testing::Test {
@@ -214,30 +218,16 @@ class PresetOpsDownloads : public OpsFixture {};
 // The 20 steps of an all-groups upload.
 class PresetOpsUploads : public OpsFixture {};
 
-// Expects each frame to follow the one before it by at least the given pause.
-void ExpectPaces(const std::vector<Sent>& sent, std::size_t from, qint64 start, const std::vector<int>& pauses) {
+// Expects each frame to follow the one before it (the first: `start`) by exactly the given pause.
+void ExpectPaces(const std::vector<Sent>& sent, std::size_t from, std::int64_t start, const std::vector<int>& pauses) {
   ASSERT_GE(sent.size(), from + pauses.size());
-  qint64 before = start;
+  std::vector<std::int64_t> gaps;
+  std::int64_t before = start;
   for (std::size_t i = 0; i < pauses.size(); ++i) {
-    const qint64 at = sent[from + i].ms;
-    EXPECT_GE(at - before, pauses[i] - kSlackMs) << "frame " << i << " after its predecessor";
-    before = at;
+    gaps.push_back(sent[from + i].ms - before);
+    before = sent[from + i].ms;
   }
-}
-
-// Expects each frame no earlier than its time on a schedule held from the start (the sum of the pauses before it),
-// and never closer to the one before it than half its pause: a step that fired late shortens the next wait.
-void ExpectSchedule(const std::vector<Sent>& sent, std::size_t from, qint64 start, const std::vector<int>& pauses) {
-  ASSERT_GE(sent.size(), from + pauses.size());
-  qint64 due = start;
-  qint64 before = start;
-  for (std::size_t i = 0; i < pauses.size(); ++i) {
-    const qint64 at = sent[from + i].ms;
-    due += pauses[i];
-    EXPECT_GE(at, due - kSlackMs) << "frame " << i << " before its time";
-    EXPECT_GE(at - before, pauses[i] / 2 - kSlackMs) << "frame " << i << " after its predecessor";
-    before = at;
-  }
+  EXPECT_EQ(gaps, std::vector<std::int64_t>(pauses.begin(), pauses.end())) << "the gaps before each frame";
 }
 
 // A new operation of type Op on the backend, kept in `ops`.
@@ -377,7 +367,7 @@ TEST_F(PresetOps, RecallSendsItsFrameAndEndsWhenTheParserHasAppliedTheGroup) {
   int applied = 0;
   QObject::connect(&b.backend, &DeviceBackend::ModelApplied, [&] { ++applied; });
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(recall.Begin(2), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   EXPECT_TRUE(b.Flags().AwaitRecall);
@@ -496,7 +486,7 @@ TEST_F(PresetOps, SaveOneGroupHandsTheBlockOverWhileTheLinkIsStillQuietAndApplie
   ASSERT_EQ(save.Begin(), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   EXPECT_TRUE(b.Flags().AwaitDumpOne);
-  ASSERT_TRUE(test::WaitUntil([&] { return sent; }, kLimitMs));
+  ASSERT_TRUE(b.Until([&] { return sent; }));
   EXPECT_EQ(b.rec.Since(mark), std::vector<std::string>{"A5A5A504A200280000008EAA"});
 
   const std::string block = ActiveBlock(kDevice, NeutralPayload(77));
@@ -562,7 +552,7 @@ TEST_F(PresetOps, ALinkLostUnderAnActionEndsItOnceAndClearsItsRoutingFlag) {
     Bench& b = Link();
     std::unique_ptr<Operation> op = c.start(b.backend);
     Watch watch(*op);
-    ASSERT_TRUE(test::WaitUntil([&] { return b.Flags().*c.flag; }, kLimitMs));
+    ASSERT_TRUE(b.Until([&] { return b.Flags().*c.flag; }));
     b.backend.Disconnect();
     EXPECT_EQ(watch.finishes, 1);
     EXPECT_FALSE(watch.completed);
@@ -610,7 +600,7 @@ TEST_F(PresetOps, InitialDataFromAUnitAsksTheSourceThenUploadsItsGroupTwiceToEve
 
   const w::Raw payload = NeutralPayload(150);
   const std::string block = ActiveBlock(2, payload);
-  const qint64 arrived = b.rec.Now();
+  const std::int64_t arrived = b.rec.Now();
   b.link.Feed(block);
   EXPECT_EQ(answered, 1);
   EXPECT_TRUE(load.Copying());
@@ -642,7 +632,7 @@ TEST_F(PresetOps, InitialDataFromAFileUploadsTheBlockTwiceWithTheUnitsIndexAndIt
   // Saved from unit 10 as stored group 6: neither its index nor its number counts.
   const std::string block = StoredBlock(9, 6, payload);
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(load.BeginFromFile(block), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   ASSERT_TRUE(b.WaitEnd(watch));
@@ -661,7 +651,7 @@ TEST_F(PresetOps, AChangeOnItsWayWhenAnActionStartsWaitsForTheActionsEnd) {
   Bench& b = Link();
   // An upload that replaces the change: nothing but the upload's frames, and the uploaded group stays.
   ASSERT_EQ(b.backend.SetOutGain(kHigh, 130), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return b.backend.Timer(TimerId::Timer7).Enabled(); }, kLimitMs));
+  ASSERT_TRUE(b.Until([&] { return b.backend.Timer(TimerId::Timer7).Enabled(); }));
   InitialDataLoad load(b.backend);
   Watch watch(load);
   const w::Raw payload = NeutralPayload(140);
@@ -676,7 +666,7 @@ TEST_F(PresetOps, AChangeOnItsWayWhenAnActionStartsWaitsForTheActionsEnd) {
   // A read that leaves the model alone: the change goes out after it.
   Bench& c = Link();
   ASSERT_EQ(c.backend.SetOutGain(kHigh, 130), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return c.backend.Timer(TimerId::Timer7).Enabled(); }, kLimitMs));
+  ASSERT_TRUE(c.Until([&] { return c.backend.Timer(TimerId::Timer7).Enabled(); }));
   ActiveGroupSave save(c.backend);
   Watch saved(save);
   const std::size_t from = c.rec.Mark();
@@ -741,7 +731,7 @@ void AnswerRestore(Bench& b, const w::Raw& active) {
     std::string reply;
     if (ToHexText(f) == w::ActiveGroupQuery(kDevice)) reply = ActiveBlock(kDevice, active);
     if (f.size() == 32 && f[6] == 0x27) reply = StoreAck(kDevice);
-    if (!reply.empty()) QTimer::singleShot(5, &b.link, [&b, reply] { b.link.Feed(reply); });
+    if (!reply.empty()) b.Reply(reply);
   });
 }
 
@@ -758,7 +748,7 @@ TEST_F(PresetOpsUploads, ARestoreStoresEachGroupWithItsNameAndPutsTheActiveSetBa
   std::vector<GroupsRestore::Group> groups{{2, StoredBlock(kDevice, 2, second), "  Bass "},
                                            {7, StoredBlock(3, 12, seventh), "Hall"}};
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(restore.Begin(groups), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   ASSERT_TRUE(b.WaitEnd(watch));
@@ -772,10 +762,13 @@ TEST_F(PresetOpsUploads, ARestoreStoresEachGroupWithItsNameAndPutsTheActiveSetBa
             (std::vector<std::string>{w::ActiveGroupQuery(kDevice), two.header, two.body,
                                       ToHexText(StoreGroup(kDevice, 2, "Bass")), seven.header, seven.body,
                                       ToHexText(StoreGroup(kDevice, 7, "Hall")), back.header, back.body}));
+  // The settling pauses count from the unit's reply (the active group, an acknowledge), which comes kReplyMs after
+  // its request.
+  constexpr int kAfterReply = kReplyMs + kRestoreSettleMs;
   ExpectPaces(b.rec.sent, mark, begun,
-              {kRestoreSettleMs, kRestoreSettleMs, kActiveHeaderToBodyMs, kUploadStepMs, kRestoreSettleMs,
-               kActiveHeaderToBodyMs, kUploadStepMs, kRestoreSettleMs, kActiveHeaderToBodyMs});
-  EXPECT_GE(b.rec.Now() - b.rec.sent.back().ms, kUploadStepMs - kSlackMs);
+              {kRestoreSettleMs, kAfterReply, kActiveHeaderToBodyMs, kUploadStepMs, kAfterReply, kActiveHeaderToBodyMs,
+               kUploadStepMs, kAfterReply, kActiveHeaderToBodyMs});
+  EXPECT_EQ(b.rec.Now() - b.rec.sent.back().ms, kUploadStepMs);
   const GroupNames& names = b.backend.Session().GroupName;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[1].data())), "Bass");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[6].data())), "Hall");
@@ -830,10 +823,11 @@ std::string ReportHex(const UsbReport& r, std::size_t from, std::size_t to) {
 }
 
 TEST_F(PresetOps, OverUsbAnUploadBodyGoesAsSixReportsTheSixthStartingWithTheChecksumAndTheEndByte) {
+  test::ManualClock clock;
   test::FakeLink serial;
   test::FakeUsbPlatform platform;
-  UsbLink usb(platform);
-  DeviceBackend backend;
+  UsbLink usb(platform, clock);
+  DeviceBackend backend(clock);
   backend.SetSerialLink(&serial);
   backend.SetUsbLink(&usb);
   backend.SetPortSource([] { return QStringList{QStringLiteral("/fake/ttyUSB0")}; });
@@ -851,7 +845,7 @@ TEST_F(PresetOps, OverUsbAnUploadBodyGoesAsSixReportsTheSixthStartingWithTheChec
   Watch watch(upload);
   const std::size_t before = platform.written.size();
   ASSERT_EQ(upload.Begin(block), VerbResult::Queued);
-  ASSERT_TRUE(test::WaitUntil([&] { return platform.written.size() >= before + 7; }, kLimitMs));
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return platform.written.size() >= before + 7; }, kLimitMs));
   ASSERT_EQ(platform.written.size(), before + 7);
   const UsbReport& header = platform.written[before];
   EXPECT_EQ(ReportHex(header, 0, 11), "00A5A5A500A10028000140");
@@ -877,9 +871,9 @@ TEST_F(PresetOpsLongWaits, ARecallWithoutAnAnswerTimesOutAfterTenSecondsAndGives
   ASSERT_EQ(recall.Begin(7), VerbResult::Queued);
   ASSERT_TRUE(b.WaitSent(1, mark));
   EXPECT_EQ(b.rec.Since(mark), std::vector<std::string>{w::Frame(kDevice, w::kRead, 8, 0x28, 0)});
-  const qint64 sent = b.rec.sent[mark].ms;
+  const std::int64_t sent = b.rec.sent[mark].ms;
   ASSERT_TRUE(b.WaitEnd(watch));
-  EXPECT_GE(b.rec.Now() - sent, kRecallTimeoutMs - kSlackMs);
+  EXPECT_EQ(b.rec.Now() - sent, kRecallTimeoutMs);
   EXPECT_FALSE(watch.completed);
   EXPECT_EQ(recall.Result(), Outcome::TimedOut);
   EXPECT_FALSE(b.Flags().AwaitRecall);
@@ -920,10 +914,10 @@ TEST_F(PresetOpsLongWaits, ASourceSilentFor1500MsTimesOutAndItsLateBlockIsNotCop
   Watch watch(load);
   int answered = 0;
   QObject::connect(&load, &InitialDataLoad::SourceAnswered, [&] { ++answered; });
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(load.BeginFromDevice(3), VerbResult::Queued);
   ASSERT_TRUE(b.WaitEnd(watch));
-  EXPECT_GE(b.rec.Now() - begun, kSourceTimeoutMs - kSlackMs);
+  EXPECT_EQ(b.rec.Now() - begun, kSourceTimeoutMs);
   EXPECT_EQ(load.Result(), Outcome::TimedOut);
   EXPECT_FALSE(b.Flags().AwaitKeep);
   EXPECT_EQ(b.Now(), kScanOnly);  // the scan, after any ending: an edit made now reaches the units
@@ -948,7 +942,7 @@ TEST_F(PresetOpsLongWaits, AOneGroupUploadSendsHeaderAndBodyShowsTheGroupAndKeep
   w::Raw payload = NeutralPayload(120);
   for (int i = 290; i < 330; ++i) payload[static_cast<std::size_t>(i - 10)] = 0xA0 + i % 16;  // reserved bytes
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   // Saved from unit 10 (index 9): uploaded with unit 5's index.
   ASSERT_EQ(upload.Begin(ActiveBlock(9, payload)), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
@@ -960,7 +954,7 @@ TEST_F(PresetOpsLongWaits, AOneGroupUploadSendsHeaderAndBodyShowsTheGroupAndKeep
   EXPECT_EQ(b.rec.Since(mark), (std::vector<std::string>{up.header, up.body}));
   ExpectPaces(b.rec.sent, mark, begun, {0, kActiveHeaderToBodyMs});
   EXPECT_EQ(sentWhenApplied, mark + 2);
-  EXPECT_GE(b.rec.Now() - b.rec.sent[mark + 1].ms, kUploadSettleMs - kSlackMs);
+  EXPECT_EQ(b.rec.Now() - b.rec.sent[mark + 1].ms, kUploadSettleMs);
   EXPECT_EQ(b.backend.Model().OutGainIndex[0], 120);
   EXPECT_EQ(b.Now(), kPollAndScan);
 }
@@ -982,11 +976,11 @@ TEST_F(PresetOpsDownloads, TwentyRequests700MsApartCollectTheBlocksInOrderAndHan
   QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
     if (f.size() == 12 && f[4] == 0xA2 && f[6] == 0x29 && f[5] >= 1 && f[5] <= 20) {
       const std::string reply = blocks[f[5] - 1u];
-      QTimer::singleShot(5, &b.link, [&b, reply] { b.link.Feed(reply); });
+      b.Reply(reply);
     }
   });
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(save.Begin(), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   ASSERT_TRUE(b.WaitEnd(watch));
@@ -997,8 +991,7 @@ TEST_F(PresetOpsDownloads, TwentyRequests700MsApartCollectTheBlocksInOrderAndHan
   EXPECT_EQ(b.rec.Since(mark), requests);
   std::vector<int> pauses(kGroupCount, kDownloadStepMs);
   pauses[0] += kDownloadSettleMs;
-  // The step timer repeats: a late tick is followed by a shorter wait.
-  ExpectSchedule(b.rec.sent, mark, begun, pauses);
+  ExpectPaces(b.rec.sent, mark, begun, pauses);
   EXPECT_EQ(save.Blocks(), blocks);
   EXPECT_EQ(handed, blocks);
   std::vector<int> progress{0};
@@ -1023,14 +1016,14 @@ TEST_F(PresetOpsDownloads, ADownloadWithoutAllTwentyBlocksTimesOutAfter16Seconds
   QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
     if (f.size() == 12 && f[4] == 0xA2 && f[6] == 0x29 && f[5] >= 1 && f[5] <= 3) {
       const std::string reply = StoredBlock(kDevice, f[5], w::Raw(320, f[5]));
-      QTimer::singleShot(5, &b.link, [&b, reply] { b.link.Feed(reply); });
+      b.Reply(reply);
     }
   });
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(save.Begin(), VerbResult::Queued);
   ASSERT_TRUE(b.WaitEnd(watch));
-  EXPECT_GE(b.rec.Now() - begun, kDownloadSettleMs + kDownloadTimeoutMs - kSlackMs);
+  EXPECT_EQ(b.rec.Now() - begun, kDownloadSettleMs + kDownloadTimeoutMs);
   EXPECT_EQ(save.Result(), Outcome::TimedOut);
   EXPECT_EQ(b.rec.Since(mark).size(), 20u);
   EXPECT_EQ(save.Blocks().size(), 3u);
@@ -1060,7 +1053,7 @@ TEST_F(PresetOpsUploads, TwentyGroupsGoToStoredGroups1To20ASecondApartAndTheName
     blocks.push_back(StoredBlock(7, 21 - n, payloads.back()));
   }
   const std::size_t mark = b.rec.Mark();
-  const qint64 begun = b.rec.Now();
+  const std::int64_t begun = b.rec.Now();
   ASSERT_EQ(upload.Begin(blocks), VerbResult::Queued);
   EXPECT_EQ(b.Now(), kQuiet);
   ASSERT_TRUE(b.WaitEnd(watch));
@@ -1112,7 +1105,7 @@ TEST_F(PresetOpsUploads, AnUploadStopsAtTheGroupWhoseBodyTheLinkRefuses) {
   EXPECT_EQ(b.Now(), kPollAndScan);
   // Headers and bodies 1 and 2, header 3; nothing after, not even after the step's second.
   b.link.failWrites = false;
-  test::Pump(kUploadStepMs + 200);
+  b.clock.Advance(kUploadStepMs + 200);
   const std::vector<std::string> sent = b.rec.Since(mark);
   ASSERT_GE(sent.size(), 5u);
   EXPECT_EQ(sent[4], UploadOf(kDevice, 3, w::Raw(320, 3)).header);

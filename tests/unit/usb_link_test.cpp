@@ -1,13 +1,15 @@
 // The USB link against a scripted platform, alone and under the device backend: the device list and which device
 // is taken, the order of arrival, removal and change effects, the output reports (frames with what earlier frames
 // left behind them, the six reports of a group upload body), the reassembly of replies for the parser, errors, and
-// the hold while the serial link is in use. Qt Core only.
+// the hold while the serial link is in use. On the test clock (the open's retries at their exact moments). Qt Core
+// only.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 
 #include "tests/support/backend_probe.h"
@@ -16,7 +18,7 @@
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"
-#include "tests/support/sim_process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/unit/protocol_fixtures.h"
 
 #ifdef QT_WIDGETS_LIB
@@ -162,8 +164,9 @@ TEST(UsbDeviceList, AFailedOpenIsTriedAgainForAWhileThenToldWithItsError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    test::ManualClock clock;
     test::FakeUsbPlatform platform;
-    UsbLink usb(platform);
+    UsbLink usb(platform, clock);
     std::vector<int> told;
     int taken = 0;
     QObject::connect(&usb, &UsbLink::OpenFailed, [&](const QString&, const UsbError& e) { told.push_back(e.code); });
@@ -172,9 +175,12 @@ TEST(UsbDeviceList, AFailedOpenIsTriedAgainForAWhileThenToldWithItsError) {
     platform.SetDevices({kProcessor});
     EXPECT_FALSE(usb.UseHid()) << "the first open failed";
     if (c.unplugAfterFirst) platform.SetDevices({});
-    // The tries are spread over about two seconds on the owner's timer.
-    if (!c.unplugAfterFirst) {
-      EXPECT_TRUE(test::WaitUntil([&] { return usb.UseHid() || !told.empty(); }, kLimitMs));
+    // The tries are spread over two seconds, kUsbOpenRetryMs apart; a unit pulled out is tried no more.
+    if (c.unplugAfterFirst) {
+      clock.Advance(kLimitMs);
+    } else {
+      EXPECT_TRUE(clock.AdvanceUntil([&] { return usb.UseHid() || !told.empty(); }, kLimitMs));
+      EXPECT_EQ(clock.NowMs(), static_cast<std::int64_t>(c.opens - 1) * kUsbOpenRetryMs);
     }
     EXPECT_FALSE(usb.RetryPending());
     EXPECT_EQ(platform.opens.size(), c.opens);
@@ -216,10 +222,11 @@ class UsbBackend : public ::testing::Test {
                                                   [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
 
+  test::ManualClock clock;
   test::FakeLink serial;
   test::FakeUsbPlatform platform;
-  UsbLink usb{platform};
-  DeviceBackend backend;
+  UsbLink usb{platform, clock};
+  DeviceBackend backend{clock};
   std::vector<std::string> history;
   std::vector<std::string> arrived;
   std::vector<std::string> log;
@@ -383,6 +390,31 @@ TEST_F(UsbBackend, AnUploadBodyGoesAsSixReportsAndStopsAtAFailedWrite) {
   EXPECT_EQ(serial.written.back(), ToHexText(body));
 }
 
+// Writes that keep failing are only logged; the no-answer watchdog ends the link two seconds after the first poll
+// that went unanswered, and the device stays taken.
+TEST_F(UsbBackend, FailingWritesEndTheLinkByTheWatchdogAndTheDeviceStaysTaken) {
+  platform.SetDevices({kProcessor});
+  Connect();
+  Deliver(NeutralBlock());
+  Deliver(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0)));
+  ASSERT_EQ(backend.State(), ConnectionState::Connected);
+  std::int64_t firstPoll = -1;
+  std::int64_t endedAt = -1;
+  QObject::connect(&backend, &DeviceBackend::SendFailed, [&] {
+    if (firstPoll < 0 && backend.TxFrame() == QueryStatus(0)) firstPoll = clock.NowMs();
+  });
+  QObject::connect(&backend, &DeviceBackend::LinkEnded, [&] { endedAt = clock.NowMs(); });
+  for (int i = 0; i < 100; ++i) platform.writeResults.push_back(UsbError{5, "Input/output error"});
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return endedAt >= 0; }, kLimitMs));
+  EXPECT_GE(Count("WRITE ERROR: Input/output error (5)"), 2u);
+  ASSERT_GE(firstPoll, 0);
+  EXPECT_EQ(endedAt - firstPoll, Info(TimerId::intimer).intervalMs);
+  EXPECT_EQ(log, (std::vector<std::string>{"disconnecting", "disconnected", "ended: other connected"}));
+  EXPECT_FALSE(backend.LinkOpen());
+  EXPECT_TRUE(backend.UsbInUse()) << "the device stays taken";
+  EXPECT_TRUE(platform.closes.empty());
+}
+
 TEST_F(UsbBackend, AnOpenNeverAllowedIsToldOnceLoggedEachTimeAndLeavesTheSerialPort) {
   std::vector<std::string> failed;
   QObject::connect(&usb, &UsbLink::OpenFailed,
@@ -393,7 +425,7 @@ TEST_F(UsbBackend, AnOpenNeverAllowedIsToldOnceLoggedEachTimeAndLeavesTheSerialP
   platform.SetDevices({kProcessor});
   EXPECT_EQ(usb.HidListIndex(), 0);
   EXPECT_FALSE(usb.UseHid());
-  ASSERT_TRUE(test::WaitUntil([&] { return !failed.empty(); }, kLimitMs));
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return !failed.empty(); }, kLimitMs));
   EXPECT_EQ(platform.opens.size(), static_cast<std::size_t>(kUsbOpenTries));
   EXPECT_EQ(Count("OPEN ERROR: Permission denied (D)"), static_cast<std::size_t>(kUsbOpenTries));
   // A later change tries once more and logs it, but tells nothing more.

@@ -1,6 +1,7 @@
 // WindowTimer: switching on a running timer keeps its interval, off and on again starts a full one, and an idle
-// timer stays enabled until it wakes. Checked by the order of ticks against reference timers, not by wall-clock
-// bounds: Qt fires overdue timers in the order of their due times, so a busy machine delays both alike.
+// timer stays enabled until it wakes. Checked on the test clock at the exact moments of the ticks; one case runs on
+// the event loop's clock and checks only the order of ticks against reference timers (Qt fires overdue timers in
+// the order of their due times, so a busy machine delays both alike). The test clock itself comes first.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,11 +9,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "link/window_timer.h"
+#include "tests/support/manual_clock.h"
 
 namespace k7310 {
 namespace {
@@ -25,97 +28,180 @@ QCoreApplication& App() {
   return app;
 }
 
+using Log = std::vector<std::string>;
+using Times = std::vector<std::int64_t>;
+
+// --- The test clock ---------------------------------------------------------------------------------------------
+
+TEST(ManualClockTest, DueTimersFireInTimeOrderEqualTimesInStartOrderEachAtItsOwnTime) {
+  test::ManualClock clock;
+  Log log;
+  Times at;
+  const auto record = [&](const char* name) {
+    return [&, name] {
+      log.push_back(name);
+      at.push_back(clock.NowMs());
+    };
+  };
+  auto late = clock.MakeTimer(true, record("late"));
+  auto first = clock.MakeTimer(true, record("first"));
+  auto second = clock.MakeTimer(true, record("second"));
+  auto every = clock.MakeTimer(false, record("every"));
+  late->Start(300);
+  first->Start(100);
+  second->Start(100);
+  every->Start(120);
+  clock.Advance(99);
+  EXPECT_TRUE(log.empty());
+  clock.Advance(250);  // to 349
+  EXPECT_EQ(log, (Log{"first", "second", "every", "every", "late"}));
+  EXPECT_EQ(at, (Times{100, 100, 120, 240, 300}));
+  EXPECT_EQ(clock.NowMs(), 349);
+  EXPECT_FALSE(first->Active());
+  EXPECT_TRUE(every->Active());
+  EXPECT_EQ(clock.MsToNext(), 11);
+}
+
+TEST(ManualClockTest, ACallbackMayStartStopOrDestroyTimersAndWhatComesDueOnTheWayFires) {
+  test::ManualClock clock;
+  Times at;
+  auto chained = clock.MakeTimer(true, [&] { at.push_back(clock.NowMs()); });
+  auto doomed = clock.MakeTimer(true, [&] { at.push_back(-1); });
+  std::unique_ptr<ClockTimer> self;
+  self = clock.MakeTimer(true, [&] {
+    at.push_back(clock.NowMs());
+    chained->Start(30);  // 80: within this Advance
+    doomed->Stop();
+    self.reset();
+  });
+  self->Start(50);
+  doomed->Start(60);
+  clock.Advance(100);
+  EXPECT_EQ(at, (Times{50, 80}));
+  EXPECT_EQ(clock.ActiveTimers(), 0);
+  EXPECT_FALSE(clock.AdvanceToNext());
+  // A timer that outlives its clock is inert.
+  auto orphan = std::make_unique<test::ManualClock>();
+  auto t = orphan->MakeTimer(true, [] {});
+  orphan.reset();
+  t->Start(10);
+  EXPECT_FALSE(t->Active());
+}
+
+// --- WindowTimer on the test clock --------------------------------------------------------------------------------
+
 class WindowTimerTest : public ::testing::Test {
  protected:
-  WindowTimerTest() { App(); }
-
-  // A reference timer, as precise as the window timers.
-  void After(int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, &context_, std::move(fn)); }
-  void Mark(int ms, const std::string& name) {
-    After(ms, [this, name] { log.push_back(name); });
-  }
-  // Runs the event loop until the log holds n entries (or the time is up).
-  void RunUntilLogged(std::size_t n, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(5);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (log.size() >= n || clock.elapsed() > timeoutMs) loop.quit();
-    });
-    check.start();
-    loop.exec();
-  }
   void Count(WindowTimer& t) {
-    t.OnTimer([this] { log.push_back("tick"); });
+    t.OnTimer([this] { ticks.push_back(clock.NowMs()); });
+  }
+  // Runs `fn` at `ms` on the clock.
+  void At(int ms, std::function<void()> fn) {
+    auto timer = clock.MakeTimer(true, std::move(fn));
+    timer->Start(ms - static_cast<int>(clock.NowMs()));
+    actions_.push_back(std::move(timer));
   }
 
-  QObject context_;
-  std::vector<std::string> log;
+  test::ManualClock clock;
+  Times ticks;
+
+ private:
+  std::vector<std::unique_ptr<ClockTimer>> actions_;
 };
 
-using Log = std::vector<std::string>;
-
-TEST_F(WindowTimerTest, SwitchingOnARunningTimerKeepsItsInterval) {
-  WindowTimer t("Timer7", 300);
-  Count(t);
-  t.SetEnabled(true);  // due at 300
-  After(150, [&] {
-    t.SetEnabled(true);  // a restart would move the tick to 450
-    Mark(225, "375");
+TEST_F(WindowTimerTest, SwitchingOnARunningTimerKeepsItsIntervalOffAndOnStartsAFullOne) {
+  WindowTimer keep("Timer7", 300, clock);
+  WindowTimer restart("Timer4", 300, clock);
+  Times restarted;
+  keep.OnTimer([&] { ticks.push_back(clock.NowMs()); });
+  restart.OnTimer([&] { restarted.push_back(clock.NowMs()); });
+  keep.SetEnabled(true);
+  restart.SetEnabled(true);
+  At(150, [&] {
+    keep.SetEnabled(true);  // a restart would move its tick to 450
+    restart.SetEnabled(false);
+    restart.SetEnabled(true);  // due at 450, not at 300
   });
-  RunUntilLogged(2);
-  EXPECT_EQ(log, (Log{"tick", "375"}));
-  EXPECT_TRUE(t.Enabled());
-  EXPECT_EQ(t.Interval(), 300);
+  clock.Advance(800);
+  EXPECT_EQ(ticks, (Times{300, 600}));
+  EXPECT_EQ(restarted, (Times{450, 750}));
+  EXPECT_TRUE(keep.Enabled());
+  EXPECT_EQ(keep.Interval(), 300);
 }
 
-TEST_F(WindowTimerTest, OffAndOnAgainStartsAFullInterval) {
-  WindowTimer t("Timer4", 300);
-  Count(t);
-  t.SetEnabled(true);
-  After(150, [&] {
-    t.SetEnabled(false);
-    t.SetEnabled(true);  // due at 450, not at 300
-    Mark(225, "375");
-  });
-  RunUntilLogged(2);
-  EXPECT_EQ(log, (Log{"375", "tick"}));
-}
-
-TEST_F(WindowTimerTest, SwitchedOffItNeverTicks) {
-  WindowTimer t("Timer1", 50);
+TEST_F(WindowTimerTest, SwitchedOffItNeverTicksAndWakingDoesNotSwitchItOn) {
+  WindowTimer t("Timer1", 50, clock);
   Count(t);
   t.SetEnabled(true);
   t.SetEnabled(false);
-  t.Wake();  // waking does not switch it on
-  Mark(200, "200");
-  RunUntilLogged(1);
-  EXPECT_EQ(log, (Log{"200"}));
+  t.Wake();
+  clock.Advance(1000);
+  EXPECT_TRUE(ticks.empty());
   EXPECT_FALSE(t.Enabled());
+  EXPECT_EQ(clock.ActiveTimers(), 0);
 }
 
 TEST_F(WindowTimerTest, IdleRestsUntilWakeWhichStartsAFullInterval) {
-  WindowTimer t("sendTimer", 300);
-  int ticks = 0;
-  t.OnTimer([&] {
-    log.push_back("tick");
-    if (++ticks == 1) Mark(450, "tick+450");  // after the next tick: it keeps ticking at its interval
-  });
+  WindowTimer t("sendTimer", 300, clock);
+  Count(t);
   t.SetEnabled(true);
-  After(150, [&] {
+  At(150, [&] {
     t.Idle();  // would have ticked at 300
     EXPECT_TRUE(t.Enabled());
-    After(400, [&] {  // 550
-      log.push_back("wake");
-      t.Wake();  // due at 850
-      Mark(225, "775");
-      After(100, [&] { t.Wake(); });  // waking a running timer keeps its interval
-    });
   });
-  RunUntilLogged(5);
-  EXPECT_EQ(log, (Log{"wake", "775", "tick", "tick", "tick+450"}));
+  At(550, [&] { t.Wake(); });  // due at 850
+  At(650, [&] { t.Wake(); });  // waking a running timer keeps its interval
+  clock.Advance(1200);
+  EXPECT_EQ(ticks, (Times{850, 1150}));
+}
+
+TEST_F(WindowTimerTest, ANewIntervalTakesAtTheNextSwitchOnOrRestartsARunningTimer) {
+  WindowTimer t("Timer10", 1000, clock);
+  Count(t);
+  t.SetInterval(400);
+  t.SetEnabled(true);
+  At(100, [&] { t.SetInterval(250); });  // running: the next tick 250 after the change
+  clock.Advance(700);
+  EXPECT_EQ(ticks, (Times{350, 600}));
+  EXPECT_EQ(t.Interval(), 250);
+}
+
+// --- On the event loop's clock ---------------------------------------------------------------------------------
+
+// The programs' clock: the same semantics hold on real timers (one case, by the order of ticks only).
+TEST(WindowTimerOnTheEventLoop, SwitchingOnARunningTimerKeepsItsIntervalOffAndOnStartsAFullOne) {
+  App();
+  QObject context;
+  Log log;
+  const auto after = [&](int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, Qt::PreciseTimer, &context, std::move(fn));
+  };
+  WindowTimer keep("Timer7", 300);
+  WindowTimer restart("Timer4", 300);
+  keep.OnTimer([&] {
+    keep.SetEnabled(false);
+    log.push_back("keep");
+  });
+  restart.OnTimer([&] {
+    restart.SetEnabled(false);
+    log.push_back("restart");
+  });
+  keep.SetEnabled(true);     // due at 300
+  restart.SetEnabled(true);  // due at 300 until switched off and on
+  after(150, [&] {
+    keep.SetEnabled(true);  // a restart would move its tick to 450
+    restart.SetEnabled(false);
+    restart.SetEnabled(true);  // due at 450
+    after(225, [&] { log.push_back("375"); });
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (log.size() < 3 && elapsed.elapsed() < 20000) {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_EQ(log, (Log{"keep", "375", "restart"}));
 }
 
 }  // namespace
