@@ -9,7 +9,7 @@
 #include "kit/dialogs.h"
 #include "kit/elided_text.h"
 #include "kit/ui_text.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/frame.h"
 #include "texts/texts.h"
 

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 
 namespace k7310 {
 

@@ -19,7 +19,7 @@
 #include "eq/ui/band_editor.h"
 #include "eq/ui/crossover_editor.h"
 #include "eq/ui/eq_controller.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "app/form1.h"
 #include "kit/ui_text.h"
 #include "eq/scales.h"

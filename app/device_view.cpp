@@ -5,7 +5,7 @@
 #include "kit/ui_text.h"
 #include "channel/ui/channel_controller.h"
 #include "device/btl.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "texts/texts.h"
 #include "protocol/quantities.h"

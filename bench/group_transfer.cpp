@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "link/device_backend.h"
-#include "link/operation.h"
+#include "backend/device_backend.h"
+#include "backend/operation.h"
 #include "link/serial_link.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/catalogue.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "ctl/http_api.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/serial_link.h"
 
 namespace k7310 {

@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"

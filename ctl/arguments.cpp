@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "ctl/unit_json.h"
-#include "eq/scales.h"
-#include "link/device_backend.h"
+#include "protocol/quantities.h"
+#include "protocol/value_tables.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/model.h"
 #include "protocol/quantities.h"

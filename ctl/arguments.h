@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "link/device_api.h"
+#include "backend/device_api.h"
 
 namespace k7310 {
 

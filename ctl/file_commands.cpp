@@ -24,7 +24,7 @@
 #include "ctl/files.h"
 #include "ctl/output.h"
 #include "ctl/tool.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"
 #include "presets/backend/group_restore.h"

@@ -15,8 +15,9 @@
 #include <cmath>
 #include <functional>
 
-#include "eq/scales.h"
-#include "link/device_backend.h"
+#include "protocol/quantities.h"
+#include "protocol/value_tables.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/model.h"
 

@@ -23,7 +23,7 @@
 #include "ctl/http_connections.h"
 #include "ctl/output.h"
 #include "device/backend/device_search.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"

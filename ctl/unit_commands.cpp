@@ -14,7 +14,7 @@
 #include "ctl/tool.h"
 #include "ctl/unit_json.h"
 #include "device/backend/id_assignment.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/serial_link.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"

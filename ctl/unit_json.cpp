@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "eq/scales.h"
-#include "link/device_backend.h"
+#include "protocol/quantities.h"
+#include "protocol/value_tables.h"
+#include "backend/device_backend.h"
 #include "link/port_keys.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"

@@ -39,9 +39,4 @@ int GraphYToGainIndex(int y) {
   return NearestIndex(EqGainTable, db);
 }
 
-double FaderPixelToDb(int y) {
-  // Row 26 is +5.0 dB, 25 dB per 179 rows, cut to 0.1 dB toward zero.
-  return Trunc((5.0 - (y - 26) * 25.0 / 179.0) * 10.0) / 10.0;
-}
-
 }  // namespace k7310

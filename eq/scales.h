@@ -23,6 +23,5 @@ double GraphXToFreq(int x);
 int GraphXToFreqIndex(int x);
 int DbToGraphY(double db);
 int GraphYToGainIndex(int y);
-double FaderPixelToDb(int y);
 
 }  // namespace k7310

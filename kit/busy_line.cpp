@@ -3,7 +3,7 @@
 #include <QStatusBar>
 
 #include "kit/ui_text.h"
-#include "link/operation.h"
+#include "backend/operation.h"
 #include "texts/texts.h"
 
 namespace k7310 {

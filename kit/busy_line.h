@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-#include "link/device_api.h"
+#include "backend/device_api.h"
 
 class QStatusBar;
 

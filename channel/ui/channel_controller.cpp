@@ -13,7 +13,7 @@
 #include "channel/ui/delay_panel.h"
 #include "channel/ui/limiter_panel.h"
 #include "eq/scales.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "texts/texts.h"
 #include "protocol/quantities.h"

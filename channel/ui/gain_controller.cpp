@@ -9,8 +9,9 @@
 #include "kit/panel_frame.h"
 #include "channel/ui/gain_panel.h"
 #include "kit/number_text.h"
+#include "channel/fader.h"
 #include "eq/scales.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 
 namespace k7310 {

@@ -1,6 +1,6 @@
 #include "device/backend/device_search.h"
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device/search.h"
-#include "link/operation.h"
-#include "link/window_timer.h"
+#include "backend/operation.h"
+#include "backend/window_timer.h"
 
 namespace k7310 {
 

@@ -1,6 +1,6 @@
 #include "device/backend/id_assignment.h"
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/scheduler.h"
 
 namespace k7310 {

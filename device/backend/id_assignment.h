@@ -4,8 +4,8 @@
 // go to the new ID, so a unit that did not take it is found lost by the no-answer watchdog.
 #pragma once
 
-#include "link/device_api.h"
-#include "link/operation.h"
+#include "backend/device_api.h"
+#include "backend/operation.h"
 
 namespace k7310 {
 

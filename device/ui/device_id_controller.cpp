@@ -7,7 +7,7 @@
 #include "kit/dialogs.h"
 #include "kit/panel_frame.h"
 #include "kit/ui_text.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
 #include "texts/texts.h"

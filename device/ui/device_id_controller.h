@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "device/backend/id_assignment.h"
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 
 namespace k7310 {
 

@@ -5,7 +5,7 @@
 #include "kit/panel_frame.h"
 #include "kit/ui_text.h"
 #include "device/ui/btl_box.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"

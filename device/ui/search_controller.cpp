@@ -5,7 +5,7 @@
 #include "kit/regions.h"
 #include "kit/ui_text.h"
 #include "device/ui/search_boxes.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "texts/texts.h"
 
 namespace k7310 {

@@ -7,7 +7,7 @@
 #include "kit/busy_line.h"
 #include "kit/number_text.h"
 #include "eq/scales.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 
 namespace k7310 {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "link/device_api.h"
+#include "backend/device_api.h"
 
 #include "kit/edit_commit.h"
 #include "eq/ui/eq_box.h"

@@ -6,7 +6,7 @@
 #include "kit/panel_frame.h"
 #include "eq/ui/eq_box.h"
 #include "eq/ui/response_graph.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 
 namespace k7310 {

@@ -5,7 +5,7 @@
 #include <span>
 #include <tuple>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "presets/backend/group_name_text.h"

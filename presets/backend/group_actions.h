@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "link/device_api.h"
-#include "link/operation.h"
-#include "link/window_timer.h"
+#include "backend/device_api.h"
+#include "backend/operation.h"
+#include "backend/window_timer.h"
 
 namespace k7310 {
 

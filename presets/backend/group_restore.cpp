@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "presets/group_file.h"
 #include "protocol/catalogue.h"

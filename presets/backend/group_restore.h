@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "link/device_api.h"
-#include "link/operation.h"
+#include "backend/device_api.h"
+#include "backend/operation.h"
 
 namespace k7310 {
 

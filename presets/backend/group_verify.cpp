@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "presets/group_file.h"

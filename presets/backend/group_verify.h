@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "link/device_api.h"
-#include "link/operation.h"
+#include "backend/device_api.h"
+#include "backend/operation.h"
 #include "presets/block_fields.h"
 
 namespace k7310 {

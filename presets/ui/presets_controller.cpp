@@ -8,7 +8,7 @@
 #include "kit/edit_commit.h"
 #include "kit/panel_frame.h"
 #include "kit/ui_text.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_files.h"
 #include "presets/backend/group_name_text.h"
 #include "presets/group_file.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kit/regions.h"
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"
 #include "presets/group_file.h"

@@ -39,7 +39,7 @@ k7310_test(test_eq_editor LABEL unit TIMEOUT 60
 # The device backend without a window, against the simulator (links Qt Core only).
 k7310_test(test_e2e_headless LABEL e2e TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/headless_test.cpp
-  LIBS k7310_link)
+  LIBS k7310_device_api)
 
 # The controller's command line, run as a program (once against the simulator, connecting through a relative path).
 k7310_test(test_cli LABEL unit TIMEOUT 150
@@ -55,7 +55,7 @@ target_include_directories(test_cli PRIVATE ${PROJECT_SOURCE_DIR})
 # the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.
 k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
-  LIBS k7310_link k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model
+  LIBS k7310_device_api k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model
   ARGS --gtest_filter=-*NoWaitOfAnUpload*:*ARestoreWrites*)
 # The upload paces on the unit's clock and a restore of 20 groups (about 30 s each, on both links) beside the rest.
 k7310_test(test_e2e_presets_headless_paces LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_presets_headless

@@ -19,7 +19,7 @@
 #include "eq/scales.h"
 #include "eq/ui/band_editor.h"
 #include "eq/ui/crossover_editor.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "tests/e2e/scripted_dialogs.h"
 #include "tests/e2e/user_input.h"

@@ -10,7 +10,7 @@
 
 #include "tests/support/backend_probe.h"
 #include "device/backend/device_search.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/serial_link.h"
 #include "protocol/catalogue.h"
 #include "tests/support/sim_process.h"

@@ -17,7 +17,7 @@
 
 #include "ctl/http_api.h"
 #include "ctl/unit_json.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/serial_link.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/catalogue.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"

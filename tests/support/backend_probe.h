@@ -3,8 +3,8 @@
 // runs.
 #pragma once
 
-#include "link/device_backend.h"
-#include "link/operation.h"
+#include "backend/device_backend.h"
+#include "backend/operation.h"
 
 namespace k7310::test {
 

@@ -18,7 +18,7 @@
 
 #include "ctl/http_api.h"
 #include "ctl/unit_json.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/serial_link.h"
 #include "protocol/group_block.h"
 #include "tests/support/sim_process.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "device/backend/id_assignment.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"

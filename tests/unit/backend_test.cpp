@@ -11,7 +11,7 @@
 
 #include "tests/support/backend_probe.h"
 #include "device/backend/device_search.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"

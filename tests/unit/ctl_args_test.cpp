@@ -6,7 +6,7 @@
 
 #include "ctl/arguments.h"
 #include "eq/scales.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/value_tables.h"
 
 namespace k7310 {

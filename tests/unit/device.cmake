@@ -2,5 +2,5 @@
 if(TARGET k7310_link)
   k7310_test(test_device_search LABEL unit TIMEOUT 30
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_search_test.cpp
-    LIBS k7310_device k7310_link)
+    LIBS k7310_device k7310_device_api)
 endif()

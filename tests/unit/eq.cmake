@@ -1,6 +1,6 @@
 k7310_test(test_scales LABEL unit TIMEOUT 30
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scales_test.cpp
-  LIBS k7310_eq)
+  LIBS k7310_eq k7310_channel)
 # The edits' number text is the widget kit's (Qt programs only).
 if(TARGET k7310_kit)
   k7310_test(test_number_text LABEL unit TIMEOUT 30

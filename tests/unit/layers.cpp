@@ -135,7 +135,7 @@ Layer LayerOf(const std::string& p) {
   if (StartsWith(p, "kit/")) return Layer::Kit;
   if (StartsWith(p, "app/")) return Layer::Shell;
   if (StartsWith(p, "ctl/")) return Layer::Tool;
-  if (StartsWith(p, "link/") || Contains(p, "/backend/")) return Layer::Backend;
+  if (StartsWith(p, "link/") || StartsWith(p, "backend/") || Contains(p, "/backend/")) return Layer::Backend;
   if (Contains(p, "/ui/")) return Layer::Panel;
   for (const char* core : {"protocol/", "eq/", "channel/", "presets/", "device/", "texts/"})
     if (StartsWith(p, core)) return Layer::Core;
@@ -144,8 +144,8 @@ Layer LayerOf(const std::string& p) {
 
 int FloorOf(const std::string& path) {
   static const std::pair<const char*, int> kFloors[] = {
-      {"protocol", 0}, {"texts", 0}, {"link", 1}, {"sim", 1}, {"kit", 2},
-      {"eq", 3},       {"device", 3}, {"presets", 3}, {"channel", 4}, {"app", 5}, {"ctl", 5}};
+      {"protocol", 0}, {"texts", 0},   {"link", 1},    {"sim", 1},     {"backend", 2}, {"kit", 3},
+      {"eq", 4},       {"device", 4},  {"presets", 4}, {"channel", 5}, {"app", 6},     {"ctl", 6}};
   const std::string top = TopFolder(path);
   for (const auto& [folder, floor] : kFloors)
     if (top == folder) return floor;
@@ -196,7 +196,7 @@ std::vector<SourceFile> ReadTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<SourceFile> files;
   for (const char* dir :
-       {"app", "ctl", "kit", "link", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests", "bench"}) {
+       {"app", "ctl", "kit", "link", "backend", "protocol", "eq", "channel", "presets", "device", "texts", "sim", "tests", "bench"}) {
     const fs::path base = fs::path(root) / dir;
     if (!fs::exists(base)) continue;
     for (const auto& e : fs::recursive_directory_iterator(base)) {

@@ -27,8 +27,8 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
     const char* text;
   } planted[] = {
       {"protocol/parser.cpp", "#include <QString>\n"},                      // Qt in the core
-      {"eq/scales.cpp", "#include \"link/device_backend.h\"\n"},           // core -> backend
-      {"link/device_backend.cpp", "#include <QWidget>\n"},                 // widgets in the backend
+      {"eq/scales.cpp", "#include \"backend/device_backend.h\"\n"},           // core -> backend
+      {"backend/device_backend.cpp", "#include <QWidget>\n"},                 // widgets in the backend
       {"device/backend/device_search.cpp", "#include \"kit/regions.h\"\n"},  // backend -> window
       {"eq/ui/eq_box.cpp", "#include \"app/form1.h\"\n"},                  // panel -> main window
       {"channel/ui/gain_panel.cpp", "#include \"link/serial_link.h\"\n"},  // panel -> backend internals
@@ -38,6 +38,7 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
       {"protocol/frame.cpp", "#include \"eq/scales.h\"\n"},            // the protocol reads no equaliser
       {"kit/edit_commit.cpp", "#include \"eq/number_text.h\"\n"},      // the kit includes no area above it
       {"link/port_list.h", "#include \"device/port_keys.h\"\n"},       // the link includes no area above it
+      {"link/serial_link.cpp", "#include \"backend/device_backend.h\"\n"},  // the transports know no backend
       {"eq/filters.cpp", "#include \"channel/gain.h\"\n"},             // an area includes none above it
       {"device/search.cpp", "#include \"presets/groups.h\"\n"},        // nor one of its own floor (no circle)
       {"app/form1.cpp", "#include \"texts/editions.h\"\n"},            // the window names no edition
@@ -58,7 +59,7 @@ TEST(Layers, PlantedWrongIncludesAreFound) {
     EXPECT_EQ(bad.size(), 1u) << p.file << ": " << p.text;
   }
   // And what is allowed stays allowed.
-  const auto good = Violations({{"eq/ui/eq_box.cpp", "#include \"link/device_backend.h\"\n#include <QWidget>\n"},
+  const auto good = Violations({{"eq/ui/eq_box.cpp", "#include \"backend/device_backend.h\"\n#include <QWidget>\n"},
                                 {"link/port_list.cpp", "#include \"link/port_keys.h\"\n#include <QFileInfo>\n"},
                                 {"eq/scales.h", "#include \"protocol/value_tables.h\"\n"},
                                 {"channel/ui/gain_controller.cpp", "#include \"eq/scales.h\"\n"},
@@ -89,6 +90,7 @@ TEST(Layers, PathsFallIntoTheirLayers) {
   EXPECT_EQ(LayerOf("eq/ui/eq_box.cpp"), Layer::Panel);
   EXPECT_EQ(LayerOf("device/backend/device_search.h"), Layer::Backend);
   EXPECT_EQ(LayerOf("link/link.h"), Layer::Backend);
+  EXPECT_EQ(LayerOf("backend/device_backend.h"), Layer::Backend);
   EXPECT_EQ(LayerOf("kit/dialogs.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("kit/number_text.h"), Layer::Kit);
   EXPECT_EQ(LayerOf("app/form1.h"), Layer::Shell);
@@ -103,6 +105,9 @@ TEST(Layers, FoldersStandOnTheirFloors) {
   EXPECT_LT(FloorOf("protocol/frame.h"), FloorOf("eq/scales.h"));
   EXPECT_LT(FloorOf("texts/texts.h"), FloorOf("kit/ui_text.h"));
   EXPECT_LT(FloorOf("link/port_keys.h"), FloorOf("device/search.h"));
+  EXPECT_LT(FloorOf("link/serial_link.h"), FloorOf("backend/device_backend.h"));
+  EXPECT_LT(FloorOf("backend/device_backend.h"), FloorOf("kit/busy_line.h"));
+  EXPECT_LT(FloorOf("backend/operation.h"), FloorOf("presets/backend/group_actions.h"));
   EXPECT_LT(FloorOf("kit/number_text.h"), FloorOf("eq/ui/band_editor.h"));
   EXPECT_LT(FloorOf("eq/scales.h"), FloorOf("channel/ui/gain_controller.h"));
   EXPECT_LT(FloorOf("channel/ui/channel_strip.h"), FloorOf("app/form1.h"));

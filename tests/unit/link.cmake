@@ -2,21 +2,21 @@
 if(TARGET k7310_link)
   k7310_test(test_window_timer LABEL unit TIMEOUT 60
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_timer_test.cpp
-    LIBS k7310_link)
+    LIBS k7310_device_api)
 endif()
 
 # The device backend against a test link (Qt Core only; never Qt Widgets).
 if(TARGET k7310_link)
   k7310_test(test_backend LABEL unit TIMEOUT 60
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend_test.cpp
-    LIBS k7310_link)
+    LIBS k7310_device_api)
 endif()
 
 # The USB link and its transmit and receive paths through the backend, against a scripted platform.
 if(TARGET k7310_link)
   k7310_test(test_usb_link LABEL unit TIMEOUT 60
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/usb_link_test.cpp
-    LIBS k7310_link)
+    LIBS k7310_device_api)
 endif()
 
 # The HID library platform against the simulated USB library (linked in the system library's place).
@@ -30,5 +30,5 @@ endif()
 if(TARGET k7310_link)
   k7310_test(test_api LABEL unit TIMEOUT 300
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/api_test.cpp
-    LIBS k7310_link)
+    LIBS k7310_device_api)
 endif()

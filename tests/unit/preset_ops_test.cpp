@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/usb_link.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_restore.h"

@@ -8,7 +8,7 @@ k7310_test(test_presets LABEL unit TIMEOUT 60
 if(TARGET k7310_link)
   k7310_test(test_preset_ops LABEL unit TIMEOUT 120
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/preset_ops_test.cpp
-    LIBS k7310_link)
+    LIBS k7310_device_api)
   get_test_property(test_preset_ops ENVIRONMENT _preset_ops_env)
   set(_preset_ops_shards PresetOpsLongWaits PresetOpsDownloads PresetOpsUploads)
   list(JOIN _preset_ops_shards ".*:" _preset_ops_slow)
@@ -25,5 +25,5 @@ endif()
 if(TARGET k7310_link)
   k7310_test(test_group_name_text LABEL unit TIMEOUT 30
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_name_text_test.cpp
-    LIBS k7310_link k7310_texts_en_table k7310_texts_zh_table)
+    LIBS k7310_device_api k7310_texts_en_table k7310_texts_zh_table)
 endif()

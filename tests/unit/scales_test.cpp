@@ -1,4 +1,5 @@
 // Value tables, nearest-entry search and the unit and pixel conversions.
+#include "channel/fader.h"
 #include "eq/scales.h"
 
 #include <gtest/gtest.h>

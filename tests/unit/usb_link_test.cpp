@@ -13,7 +13,7 @@
 #include <deque>
 
 #include "tests/support/backend_probe.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "link/usb_link.h"
 #include "protocol/catalogue.h"
 #include "tests/support/fake_link.h"

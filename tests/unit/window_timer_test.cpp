@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 #include "tests/support/manual_clock.h"
 
 namespace k7310 {

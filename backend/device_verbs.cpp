@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "protocol/value_tables.h"
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 #include "protocol/scheduler.h"
 

@@ -1,6 +1,6 @@
-#include "link/handshake.h"
+#include "backend/handshake.h"
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 #include "protocol/catalogue.h"
 
 namespace k7310 {

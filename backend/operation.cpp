@@ -1,6 +1,6 @@
-#include "link/operation.h"
+#include "backend/operation.h"
 
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 
 namespace k7310 {
 

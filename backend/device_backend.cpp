@@ -1,10 +1,10 @@
-#include "link/device_backend.h"
+#include "backend/device_backend.h"
 
 #include <algorithm>
 #include <type_traits>
 #include <variant>
 
-#include "link/handshake.h"
+#include "backend/handshake.h"
 #include "protocol/catalogue.h"
 #include "protocol/parser.h"
 #include "protocol/scheduler.h"

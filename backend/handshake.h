@@ -3,7 +3,7 @@
 // that fires ends the link (the backend's lost-link handling), which ends the handshake with LinkLost.
 #pragma once
 
-#include "link/operation.h"
+#include "backend/operation.h"
 
 namespace k7310 {
 

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "link/clock.h"
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 #include "protocol/frame.h"
 #include "protocol/hid_reports.h"
 #include "protocol/reply.h"

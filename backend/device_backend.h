@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "link/clock.h"
-#include "link/device_api.h"
+#include "backend/device_api.h"
 #include "link/link.h"
-#include "link/operation.h"
+#include "backend/operation.h"
 #include "link/port_list.h"
 #include "link/usb_link.h"
-#include "link/window_timer.h"
+#include "backend/window_timer.h"
 #include "protocol/reply.h"
 #include "protocol/session.h"
 
