@@ -13,17 +13,12 @@
 #include <vector>
 
 #include "link/window_timer.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_timer_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 class WindowTimerTest : public ::testing::Test {
  protected:
