@@ -2,19 +2,13 @@
 //
 // The device search and the link name a serial port by a small number: it is the row of the
 // search matrix, and -1 ("none chosen"), 0 ("open found no port") and 100 ("HID link in use")
-// are reserved. On Windows that number is the n of "COMn" (PortNumberFromName). Port names
-// elsewhere ("/dev/ttyUSB0", "/dev/pts/7") carry no such number, so PortKeys hands each name a
-// key of its own instead, stable for the whole run.
-//
-// One rule serves a whole run, chosen by the platform's naming: PortKeys for every name of a
-// list that is not made of "COMn" names (IsComName), PortNumberFromName when it is. The two are
-// never mixed in one list, so a handed-out key cannot collide with a COM number.
+// are reserved. Port names ("/dev/ttyUSB0", "/dev/pts/7") carry no such number, so PortKeys
+// hands each name a key of its own, stable for the whole run.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace k7310 {
@@ -41,13 +35,5 @@ class PortKeys {
   std::vector<std::string> names_;  // index = order of arrival
   int next_ = 1;
 };
-
-// True for "COM" followed by one or more decimal digits and nothing else.
-bool IsComName(std::string_view name);
-
-// The Windows rule for a "COMn" name: the name minus its first three characters read as a
-// decimal number; when that text is not a number (or too large for an int), `previous`, the
-// value the port list had at this position before (0 for a new position).
-int PortNumberFromName(std::string_view name, int previous);
 
 }  // namespace k7310

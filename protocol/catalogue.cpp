@@ -70,17 +70,6 @@ Bytes BuildSlotFrame(int slot, const ParameterModel& m, std::uint8_t d) {
   return {};
 }
 
-Bytes WriteChannelSettings(const ParameterModel& m, std::uint8_t d, int c) {
-  return BuildSlotFrame(ChannelSettingsSlot(c), m, d);
-}
-Bytes WriteCrossover(const ParameterModel& m, std::uint8_t d, int c) { return BuildSlotFrame(CrossoverSlot(c), m, d); }
-Bytes WriteLimiter(const ParameterModel& m, std::uint8_t d, int c) { return BuildSlotFrame(LimiterSlot(c), m, d); }
-Bytes WriteEqBand(const ParameterModel& m, std::uint8_t d, int band) { return BuildSlotFrame(EqBandSlot(band), m, d); }
-Bytes WriteMainSettings(const ParameterModel& m, std::uint8_t d) { return BuildSlotFrame(kMainSettingsSlot, m, d); }
-Bytes WriteDeviceSettings(const ParameterModel& m, std::uint8_t d) {
-  return BuildSlotFrame(kDeviceSettingsSlot, m, d);
-}
-
 Bytes QueryDeviceSettings(std::uint8_t d) {
   const std::array<std::uint8_t, 8> zeros{};
   return BuildFrame(d, frame_type::kRead, 0, area::kDeviceSettings, 0, zeros);

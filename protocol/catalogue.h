@@ -36,8 +36,8 @@ inline constexpr int kNoSlot = 0;
 constexpr bool IsOutputChannel(int c) { return c >= 0 && c < kOutputCount; }
 
 // The slot of a command for a channel or a flat band. Only the outputs have channel settings of this kind and a
-// limiter: the Main bus (and anything out of range) gets kNoSlot, so that WriteChannelSettings and WriteLimiter
-// for it build nothing instead of the frame of some other slot.
+// limiter: the Main bus (and anything out of range) gets kNoSlot, so that BuildSlotFrame builds nothing for it
+// instead of the frame of some other slot.
 constexpr int ChannelSettingsSlot(int c) { return IsOutputChannel(c) ? 1 + 3 * c : kNoSlot; }
 constexpr int CrossoverSlot(int c) {
   return IsOutputChannel(c) ? 2 + 3 * c : c == kMain ? kMainCrossoverSlot : kNoSlot;
@@ -57,13 +57,6 @@ Bytes BuildParameterFrame(std::uint8_t deviceIndex, std::uint8_t areaCode, std::
 
 // The frame slot n carries for the model as it is now (slots 1..37); empty for any other number.
 Bytes BuildSlotFrame(int slot, const ParameterModel& m, std::uint8_t deviceIndex);
-
-Bytes WriteChannelSettings(const ParameterModel& m, std::uint8_t d, int channel);
-Bytes WriteCrossover(const ParameterModel& m, std::uint8_t d, int channel);
-Bytes WriteLimiter(const ParameterModel& m, std::uint8_t d, int channel);
-Bytes WriteEqBand(const ParameterModel& m, std::uint8_t d, int band);
-Bytes WriteMainSettings(const ParameterModel& m, std::uint8_t d);
-Bytes WriteDeviceSettings(const ParameterModel& m, std::uint8_t d);
 
 Bytes QueryDeviceSettings(std::uint8_t d);
 Bytes QueryStatus(std::uint8_t d);

@@ -100,7 +100,7 @@ void CrossoverEditor::ShowFreq(Filter filter, int c) {
 void CrossoverEditor::CommitCrossoverFreq(Filter filter, double v) {
   const int c = Channel();
   if (c < 0) return;
-  backend_.SetCrossoverFreqHz(c, Which(filter), v);  // WriteCrossover
+  backend_.SetCrossoverFreqHz(c, Which(filter), v);
   ShowFreq(filter, c);
 }
 

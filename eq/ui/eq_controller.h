@@ -1,6 +1,7 @@
 // The EQ panel's controller: the response arrays and markers of every band, UpdateBand (place the marker, recompute,
-// redraw), SendEqBand, the marker drag on the graph, what opening the panel draws, and the recompute after a whole
-// group has been applied. The band table and the crossover editor reach it through UpdateBand and the redraws.
+// redraw), the marker drag on the graph (a move is the backend's SetEqPoint), what opening the panel draws, and the
+// recompute after a whole group has been applied. The band table and the crossover editor reach it through UpdateBand
+// and the redraws.
 #pragma once
 
 #include <QObject>

@@ -105,8 +105,8 @@ TEST_F(Connect, TwoEditsLeaveInSlotOrderWithTheSchedulersSpacing) {
   const DeviceSession& s = backend.Session();
   ASSERT_EQ(backend.SetTempThreshold(7), VerbResult::Queued);  // slot 29
   ASSERT_EQ(backend.SetLimiter(0, LimiterField::Threshold, 12), VerbResult::Queued);  // slot 3
-  const Bytes limiter = WriteLimiter(s.model, 0, 0);
-  const Bytes settings = WriteDeviceSettings(s.model, 0);
+  const Bytes limiter = BuildSlotFrame(LimiterSlot(0), s.model, 0);
+  const Bytes settings = BuildSlotFrame(kDeviceSettingsSlot, s.model, 0);
   rig->AwaitPolls();
   const auto rx = AfterSweep();
   std::size_t a = rx.size(), b = rx.size();

@@ -23,19 +23,12 @@
 #include <unistd.h>
 
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 namespace k7310::test {
 namespace {
 
 constexpr int kLimitMs = 120000;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_ctl";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 struct CtlRun {
   int code = -1;

@@ -1,19 +1,26 @@
 # End-to-end tests: the real window offscreen against k7310-sim on a pseudo-terminal. One executable per area so
 # that the long cases run side by side.
-foreach(_case startup connect search serial_link ports eq device_settings channel usb busy)
-  k7310_test(test_e2e_${_case} LABEL e2e TIMEOUT 120
+# Each case with its usual time in seconds; those of 20 s and more wait on the unit's real pace (label slow).
+set(_e2e_cases startup 6 connect 23 search 3 serial_link 1 ports 8 eq 20 device_settings 20 channel 47 usb 24 busy 3)
+while(_e2e_cases)
+  list(POP_FRONT _e2e_cases _case _cost)
+  set(_slow)
+  if(_cost GREATER_EQUAL 20)
+    set(_slow SLOW)
+  endif()
+  k7310_test(test_e2e_${_case} LABEL e2e ${_slow} TIMEOUT 120 COST ${_cost}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_case}_test.cpp
     LIBS k7310_window)
-endforeach()
+endwhile()
 # The presets: the quick cases in one test; the transfers of all groups and the real-time time-outs (10 s, 16 s) in
 # tests of their own, run side by side from the same executable.
-k7310_test(test_e2e_presets LABEL e2e TIMEOUT 180
+k7310_test(test_e2e_presets LABEL e2e SLOW TIMEOUT 180 COST 49
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
   LIBS k7310_window
   ARGS --gtest_filter=-PresetsAllGroups.*:PresetsTimeOut.*)
-k7310_test(test_e2e_presets_all_groups LABEL e2e TIMEOUT 180 EXECUTABLE test_e2e_presets
+k7310_test(test_e2e_presets_all_groups LABEL e2e SLOW TIMEOUT 180 COST 52 EXECUTABLE test_e2e_presets
   ARGS --gtest_filter=PresetsAllGroups.*)
-k7310_test(test_e2e_presets_time_outs LABEL e2e TIMEOUT 180 EXECUTABLE test_e2e_presets
+k7310_test(test_e2e_presets_time_outs LABEL e2e SLOW TIMEOUT 180 COST 31 EXECUTABLE test_e2e_presets
   ARGS --gtest_filter=PresetsTimeOut.*)
 # The USB test reaches into the simulated processor's model (a unit's readings, its frame log).
 target_link_libraries(test_e2e_usb PRIVATE k7310_sim_model)
@@ -37,12 +44,12 @@ k7310_test(test_eq_editor LABEL unit TIMEOUT 60
   LIBS k7310_window)
 
 # The device backend without a window, against the simulator (links Qt Core only).
-k7310_test(test_e2e_headless LABEL e2e TIMEOUT 120
+k7310_test(test_e2e_headless LABEL e2e SLOW TIMEOUT 120 COST 28 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/headless_test.cpp
   LIBS k7310_device_api)
 
 # The controller's command line, run as a program (once against the simulator, connecting through a relative path).
-k7310_test(test_cli LABEL unit TIMEOUT 150
+k7310_test(test_cli LABEL unit TIMEOUT 150 COST 14
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp
   LIBS Qt6::Core)
 add_dependencies(test_cli controller_en)
@@ -53,24 +60,24 @@ target_include_directories(test_cli PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The presets' operations without a window, over serial and over USB (the simulated HID library; the test reaches into
 # the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.
-k7310_test(test_e2e_presets_headless LABEL e2e TIMEOUT 300
+k7310_test(test_e2e_presets_headless LABEL e2e SLOW TIMEOUT 300 COST 155 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
   LIBS k7310_device_api k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model
   ARGS --gtest_filter=-*NoWaitOfAnUpload*:*ARestoreWrites*)
 # The upload paces on the unit's clock and a restore of 20 groups (about 30 s each, on both links) beside the rest.
-k7310_test(test_e2e_presets_headless_paces LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_presets_headless
+k7310_test(test_e2e_presets_headless_paces LABEL e2e SLOW TIMEOUT 300 COST 145 EXECUTABLE test_e2e_presets_headless
   ARGS --gtest_filter=*NoWaitOfAnUpload*:*ARestoreWrites*)
 
 # k7310ctl as a program against the simulator with three units on one pseudo-terminal (Qt Core only). The backup and
 # restore run the units' own transfer pace (about two minutes), so each case is a test of its own.
-k7310_test(test_e2e_ctl LABEL e2e TIMEOUT 300
+k7310_test(test_e2e_ctl LABEL e2e SLOW TIMEOUT 300 COST 62 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
   LIBS k7310_ctl_api
   ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
-k7310_test(test_e2e_ctl_backup LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
+k7310_test(test_e2e_ctl_backup LABEL e2e SLOW TIMEOUT 300 COST 147 EXECUTABLE test_e2e_ctl
   ARGS --gtest_filter=Ctl3.Backup*)
 # A backup and a restore that stop part-way (a unit falls silent): about two minutes.
 k7310_test(test_e2e_ctl_stopped LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
@@ -80,13 +87,13 @@ k7310_test(test_e2e_ctl_stopped LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
 # the API's library).
 # `k7310ctl serve` as a program under attack: raw requests that a web page, a stranger or a misbehaving client sends,
 # the server's memory and descriptors read from /proc.
-k7310_test(test_e2e_http_guard LABEL e2e TIMEOUT 300
+k7310_test(test_e2e_http_guard LABEL e2e TIMEOUT 300 COST 15 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_guard_test.cpp
   LIBS k7310_ctl_api)
 add_dependencies(test_e2e_http_guard k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_http_guard PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_http_guard PRIVATE ${PROJECT_SOURCE_DIR})
 
-k7310_test(test_e2e_http_api LABEL e2e TIMEOUT 180
+k7310_test(test_e2e_http_api LABEL e2e SLOW TIMEOUT 180 COST 27 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_api_test.cpp
   LIBS k7310_ctl_api)

@@ -23,6 +23,7 @@
 #include "protocol/catalogue.h"
 #include "tests/e2e/scripted_dialogs.h"
 #include "tests/e2e/user_input.h"
+#include "tests/support/test_app.h"
 #include "tests/support/wire_frames.h"
 
 namespace k7310 {
@@ -35,27 +36,7 @@ using test::PressEnter;
 using test::TypeAndEnter;
 using test::TypeOver;
 
-// The application ends with the tests, before the exit handlers: the key events made here register Qt's keyboard
-// device, whose destruction among the exit handlers would touch Qt's statics after they are gone.
-class AppEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { app.reset(); }
-  QApplication& Get() {
-    static int argc = 1;
-    static char name[] = "test_eq_editor";
-    static char* argv[] = {name, nullptr};
-    if (!app) app = std::make_unique<QApplication>(argc, argv);
-    return *app;
-  }
-
- private:
-  std::unique_ptr<QApplication> app;
-};
-AppEnvironment* const kAppEnvironment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
-
-QApplication& App() { return kAppEnvironment->Get(); }
-
+using test::App;
 
 // The gain index in effect for a band: the peak gain for PEQ, the shelf gain for LS and HS.
 int& GainInEffect(ParameterModel& m, int k) {

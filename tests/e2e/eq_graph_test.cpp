@@ -9,17 +9,12 @@
 #include "eq/ui/eq_box.h"
 #include "eq/ui/response_graph.h"
 #include "tests/qt_print.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_eq_graph";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 

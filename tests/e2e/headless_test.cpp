@@ -15,6 +15,7 @@
 #include "protocol/catalogue.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/wire_frames.h"
+#include "tests/support/test_app.h"
 
 #ifdef QT_WIDGETS_LIB
 #error "the headless backend test must not link Qt Widgets"
@@ -22,14 +23,6 @@
 
 namespace k7310::test {
 namespace {
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_headless";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 TEST(Headless, FindsConnectsAndPolls) {
   App();

@@ -25,16 +25,9 @@
 #include "protocol/hex_text.h"
 #include "tests/support/http_rig.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 namespace k7310::test {
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_http_api";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 namespace {
 

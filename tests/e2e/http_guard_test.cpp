@@ -27,19 +27,12 @@
 
 #include "protocol/group_block.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 namespace k7310::test {
 namespace {
 
 constexpr int kLimitMs = 30000;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_http_guard";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 // A figure of the process from /proc/PID/status, in KiB ("VmRSS", "VmHWM").
 long ProcKib(qint64 pid, const char* field) {

@@ -27,6 +27,7 @@
 #include "protocol/hex_text.h"
 #include "sim/hidapi/sim_usb_control.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 #ifdef QT_WIDGETS_LIB
 #error "the headless presets test must not link Qt Widgets"
@@ -40,14 +41,6 @@ namespace usb = sim::usb;
 // Generous: a loaded two-core machine must not fail a wait that holds a moment later. The longest operation (20
 // groups up) takes about 22 s.
 constexpr int kLimitMs = 60000;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_presets_headless";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 // A block as a unit would send it: header (device 0, `group`, `area`), 320 payload bytes, checksum, end byte. The
 // payload byte i of pattern p is p * 37 + i * 11 + (i / 8) * 5 (mod 256): two patterns differ in every byte, the

@@ -39,19 +39,12 @@
 #include "tests/e2e/scripted_dialogs.h"
 #include "texts/editions.h"
 #include "texts/texts.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_window_looks";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: its destructor removes the edition's face from the font database, which needs Qt's font cache,
-  // a per-thread store that exit takes down first.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using test::App;
 
 // The widest line of a text in a font; every line of a multi-line caption has to fit.
 int TextWidth(const QFont& font, const QString& text) {

@@ -19,19 +19,12 @@
 #include "app/form4.h"
 #include "app/form_disconnected.h"
 #include "tests/e2e/scripted_dialogs.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_window";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: the pointing device that synthesized input registers lives in a registry of Qt's made after the
-  // application, which exit would take down first; the application's destructor then crashed in it.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using test::App;
 
 class HideCounter : public QObject {
  public:

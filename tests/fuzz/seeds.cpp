@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   m.NewDeviceId = 3;
   const std::string status = ReplyOf(unit, QueryStatus(d));
   const std::string settings = ReplyOf(unit, QueryDeviceSettings(d));
-  const std::string settingsAck = ReplyOf(unit, WriteDeviceSettings(m, d));
+  const std::string settingsAck = ReplyOf(unit, BuildSlotFrame(kDeviceSettingsSlot, m, d));
   const std::string storeAck = ReplyOf(unit, StoreGroup(d, 2, "Stage"));
   const std::vector<std::pair<std::string, std::string>> frames = {
       {"status", status},
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       {"settings_then_status", settings + status},
       {"ack_then_status", settingsAck + status},
       {"query_status", ToHexText(QueryStatus(0))},
-      {"write_channel", ToHexText(WriteChannelSettings(m, 0, 0))},
+      {"write_channel", ToHexText(BuildSlotFrame(ChannelSettingsSlot(0), m, 0))},
   };
 
   // State bytes: nothing awaited, each routing flag, a running search, the last of twenty stored groups awaited.

@@ -22,11 +22,9 @@
 #include "link/serial_link.h"
 #include "protocol/group_block.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 namespace k7310::test {
-
-// The test program's application (each test program names its own).
-QCoreApplication& App();
 
 inline constexpr int kDeadlineMs = 20000;
 

@@ -23,19 +23,14 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
 namespace w = test::wire;
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_api";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 constexpr int kDevice = 4;  // unit 5
 

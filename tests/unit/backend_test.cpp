@@ -17,6 +17,7 @@
 #include "tests/support/fake_usb_platform.h"
 #include "tests/support/manual_clock.h"
 #include "tests/unit/protocol_fixtures.h"
+#include "tests/support/test_app.h"
 
 #ifdef QT_WIDGETS_LIB
 #error "the device backend's tests must not link Qt Widgets"
@@ -25,13 +26,7 @@
 namespace k7310 {
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_backend";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 std::string NamesReplyText() {
   return ToHexText(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0)));

@@ -177,24 +177,5 @@ TEST(PortKeys, FullTableGivesZeroAndKeepsOldKeys) {
   EXPECT_EQ(keys.Count(), 254u);
 }
 
-TEST(PortNumberFromName, WindowsComNames) {
-  struct Case { const char* name; int previous; int number; bool isCom; };
-  const Case cases[] = {
-      {"COM3", 0, 3, true},
-      {"COM10", 7, 10, true},
-      {"COM300", 0, 300, true},  // beyond the search matrix: Mark ignores it
-      {"COMX", 7, 7, false},
-      {"COM", 4, 4, false},
-      {"COM-1", 4, 4, false},
-      {"COM 3", 4, 4, false},
-      {"COM99999999999", 5, 5, false},
-      {"/dev/pts/7", 0, 0, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PortNumberFromName(c.name, c.previous), c.number) << c.name;
-    EXPECT_EQ(IsComName(c.name), c.isCom) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace k7310

@@ -34,68 +34,70 @@ TEST(Frames, GoldenTable) {
       {"RecallGroup 5", [] { return RecallGroup(0, 5); }, "A5 A5 A5 00 A2 05 28 00 00 00 8F AA"},
       {"ReadStoredGroup 20", [] { return ReadStoredGroup(1, 20); }, "A5 A5 A5 01 A2 14 29 00 00 00 9E AA"},
       {"High settings: gain 200, on",
-       [] { return WriteChannelSettings(Edited([](ParameterModel& m) { m.OutGainIndex[0] = 200; }), 0, 0); },
+       [] {
+         return BuildSlotFrame(ChannelSettingsSlot(0), Edited([](ParameterModel& m) { m.OutGainIndex[0] = 200; }), 0);
+       },
        "A5 A5 A5 00 A1 00 00 00 00 08 C8 01 00 00 00 00 00 00 60 AA"},
       {"Mid settings: gain 250, muted, delay 412, inverted",
        [] {
-         return WriteChannelSettings(Edited([](ParameterModel& m) {
-                                       m.OutGainIndex[1] = 250;
-                                       m.OutOn[1] = 0;
-                                       m.OutDelay[1] = 412;
-                                       m.OutPolarity[1] = 1;
-                                     }),
-                                     0, 1);
+         return BuildSlotFrame(ChannelSettingsSlot(1), Edited([](ParameterModel& m) {
+                                 m.OutGainIndex[1] = 250;
+                                 m.OutOn[1] = 0;
+                                 m.OutDelay[1] = 412;
+                                 m.OutPolarity[1] = 1;
+                               }),
+                               0);
        },
        "A5 A5 A5 00 A1 00 01 00 00 08 FA 00 9C 01 01 00 00 00 CE AA"},
       {"Main settings: volume 301",
-       [] { return WriteMainSettings(Edited([](ParameterModel& m) { m.MasterVolume = 301; }), 0); },
+       [] { return BuildSlotFrame(kMainSettingsSlot, Edited([](ParameterModel& m) { m.MasterVolume = 301; }), 0); },
        "A5 A5 A5 00 A1 00 03 00 00 08 00 00 2D 01 00 00 00 00 86 AA"},
       {"Low limiter",
        [] {
-         return WriteLimiter(Edited([](ParameterModel& m) {
-                               m.LimThreshold[2] = 19;
-                               m.LimAttack[2] = 3;
-                               m.LimRelease[2] = 6;
-                             }),
-                             0, 2);
+         return BuildSlotFrame(LimiterSlot(2), Edited([](ParameterModel& m) {
+                                 m.LimThreshold[2] = 19;
+                                 m.LimAttack[2] = 3;
+                                 m.LimRelease[2] = 6;
+                               }),
+                               0);
        },
        "A5 A5 A5 00 A1 00 02 02 00 08 13 03 06 00 00 00 00 00 BF AA"},
       {"Main crossover at Area 4",
        [] {
-         return WriteCrossover(Edited([](ParameterModel& m) {
+         return BuildSlotFrame(CrossoverSlot(3), Edited([](ParameterModel& m) {
                                  m.HpfFreqIndex[3] = 10;
                                  m.HpfType[3] = 7;
                                  m.LpfFreqIndex[3] = 200;
                                  m.LpfType[3] = 8;
                                }),
-                               0, 3);
+                               0);
        },
        "A5 A5 A5 00 A1 00 04 00 00 08 0A 07 00 00 C8 08 00 00 60 AA"},
       {"High band 2 as LS still carries the PEQ gain",
        [] {
-         return WriteEqBand(Edited([](ParameterModel& m) {
-                              m.EqType[1] = 1;
-                              m.EqPeakGainIndex[1] = 150;
-                              m.EqShelfGainIndex[1] = 60;
-                              m.EqQIndex[1] = 10;
-                            }),
-                            0, 1);
+         return BuildSlotFrame(EqBandSlot(1), Edited([](ParameterModel& m) {
+                                 m.EqType[1] = 1;
+                                 m.EqPeakGainIndex[1] = 150;
+                                 m.EqShelfGainIndex[1] = 60;
+                                 m.EqQIndex[1] = 10;
+                               }),
+                               0);
        },
        "A5 A5 A5 00 A1 00 00 04 00 08 21 01 96 00 3C 00 0A 00 2D AA"},
-      {"Main band 1 at Area 5 Record 0", [] { return WriteEqBand(ParameterModel{}, 0, 18); },
+      {"Main band 1 at Area 5 Record 0", [] { return BuildSlotFrame(EqBandSlot(18), ParameterModel{}, 0); },
        "A5 A5 A5 00 A1 00 05 00 00 08 00 00 78 00 78 00 04 00 A8 AA"},
-      {"Main band 6 at Area 10 Record 0", [] { return WriteEqBand(ParameterModel{}, 0, 23); },
+      {"Main band 6 at Area 10 Record 0", [] { return BuildSlotFrame(EqBandSlot(23), ParameterModel{}, 0); },
        "A5 A5 A5 00 A1 00 0A 00 00 08 88 00 78 00 78 00 04 00 2F AA"},
       {"Device settings to ID 3",
        [] {
-         return WriteDeviceSettings(Edited([](ParameterModel& m) {
-                                      m.LastLoadedGroup = 3;
-                                      m.DeviceSetting1 = 7;
-                                      m.DeviceSetting2 = 9;
-                                      m.NewDeviceId = 5;
-                                      m.TempThreshold = 12;
-                                    }),
-                                    2);
+         return BuildSlotFrame(kDeviceSettingsSlot, Edited([](ParameterModel& m) {
+                                 m.LastLoadedGroup = 3;
+                                 m.DeviceSetting1 = 7;
+                                 m.DeviceSetting2 = 9;
+                                 m.NewDeviceId = 5;
+                                 m.TempThreshold = 12;
+                               }),
+                               2);
        },
        "A5 A5 A5 02 A1 00 21 00 00 08 03 07 09 05 00 0C 00 00 8E AA"},
       {"StoreGroup 1, 19-character name", [] { return StoreGroup(0, 1, "ABCDEFGHIJKLMNOPQRS"); },
@@ -109,7 +111,9 @@ TEST(Frames, GoldenTable) {
       {"Block upload header", [] { return WriteBlockHeader(0); }, "A5 A5 A5 00 A1 00 28 00 01 40"},
       {"Stored group 3 upload header", [] { return WriteStoredGroupHeader(0, 3); }, "A5 A5 A5 00 A1 03 29 00 01 40"},
       {"Broadcast High settings carry FF",
-       [] { return WriteChannelSettings(Edited([](ParameterModel& m) { m.OutGainIndex[0] = 200; }), 255, 0); },
+       [] {
+         return BuildSlotFrame(ChannelSettingsSlot(0), Edited([](ParameterModel& m) { m.OutGainIndex[0] = 200; }), 255);
+       },
        "A5 A5 A5 FF A1 00 00 00 00 08 C8 01 00 00 00 00 00 00 9F AA"},
   };
   for (const auto& g : table) EXPECT_EQ(ToSpacedHex(g.build()), g.hex) << g.action;
@@ -214,12 +218,12 @@ TEST(Frames, MainBusHasNoChannelSettingsNorLimiter) {
   for (int c : {kMain, -1, 4}) {
     EXPECT_EQ(ChannelSettingsSlot(c), kNoSlot) << c;
     EXPECT_EQ(LimiterSlot(c), kNoSlot) << c;
-    EXPECT_TRUE(WriteChannelSettings(m, 0, c).empty()) << c;
-    EXPECT_TRUE(WriteLimiter(m, 0, c).empty()) << c;
+    EXPECT_TRUE(BuildSlotFrame(ChannelSettingsSlot(c), m, 0).empty()) << c;
+    EXPECT_TRUE(BuildSlotFrame(LimiterSlot(c), m, 0).empty()) << c;
   }
   EXPECT_EQ(CrossoverSlot(kMain), kMainCrossoverSlot);
-  for (int c : {-1, 4}) EXPECT_TRUE(WriteCrossover(m, 0, c).empty()) << c;
-  for (int band : {-1, 24}) EXPECT_TRUE(WriteEqBand(m, 0, band).empty()) << band;
+  for (int c : {-1, 4}) EXPECT_TRUE(BuildSlotFrame(CrossoverSlot(c), m, 0).empty()) << c;
+  for (int band : {-1, 24}) EXPECT_TRUE(BuildSlotFrame(EqBandSlot(band), m, 0).empty()) << band;
   EXPECT_EQ(SlotTable(kNoSlot).kind, SlotKind::None);
   for (int c = kHigh; c <= kLow; ++c) {
     EXPECT_EQ(SlotTable(ChannelSettingsSlot(c)).kind, SlotKind::ChannelSettings) << c;

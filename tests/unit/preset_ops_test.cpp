@@ -28,6 +28,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
+#include "tests/support/test_app.h"
 
 #ifdef QT_WIDGETS_LIB
 #error "the preset operations' tests must not link Qt Widgets"
@@ -38,13 +39,7 @@ namespace {
 
 namespace w = test::wire;
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_preset_ops";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 constexpr int kDevice = 4;        // unit 5
 constexpr int kLimitMs = 40000;   // on the test clock: what must happen does so within this

@@ -33,9 +33,9 @@ TEST_F(Scheduler, LowerSlotFirstAndAbout510msApart) {
   StartIdle();
   h.RunUntil(1600);
   ASSERT_GE(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(WriteLimiter(s.model, 0, 0)));
+  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(BuildSlotFrame(LimiterSlot(0), s.model, 0)));
   EXPECT_EQ(h.sent[0].t, 210);  // 10 ms scan + 200 ms send delay
-  EXPECT_EQ(h.sent[1].hex, ToSpacedHex(WriteDeviceSettings(s.model, 0)));
+  EXPECT_EQ(h.sent[1].hex, ToSpacedHex(BuildSlotFrame(kDeviceSettingsSlot, s.model, 0)));
   EXPECT_EQ(h.sent[1].t - h.sent[0].t, 510);
   // No status poll went out while slots were pending; the first comes 500 ms after the resume.
   ASSERT_GE(h.sent.size(), 3u);
@@ -53,7 +53,7 @@ TEST_F(Scheduler, SendCarriesEditsMadeAfterTheScan) {
   QueueCommand(s, EqBandSlot(0));  // raised again within the 200 ms
   h.RunUntil(2000);
   ASSERT_GE(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(WriteEqBand(s.model, 0, 0)));
+  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(BuildSlotFrame(EqBandSlot(0), s.model, 0)));
   EXPECT_EQ(h.sent[1].hex, h.sent[0].hex);
 }
 

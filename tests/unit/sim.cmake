@@ -3,7 +3,7 @@ k7310_test(test_sim_model LABEL unit TIMEOUT 30
   LIBS k7310_sim_model)
 
 # Runs the real program behind its pseudo-terminals.
-k7310_test(test_sim_pty LABEL unit TIMEOUT 60
+k7310_test(test_sim_pty LABEL unit TIMEOUT 60 COST 8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_pty_test.cpp
   LIBS k7310_protocol)
 add_dependencies(test_sim_pty k7310-sim)

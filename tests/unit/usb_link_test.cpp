@@ -20,6 +20,7 @@
 #include "tests/support/fake_usb_platform.h"
 #include "tests/support/manual_clock.h"
 #include "tests/unit/protocol_fixtures.h"
+#include "tests/support/test_app.h"
 
 #ifdef QT_WIDGETS_LIB
 #error "the USB link's tests must not link Qt Widgets"
@@ -28,13 +29,7 @@
 namespace k7310 {
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_usb_link";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 constexpr int kLimitMs = 20000;
 

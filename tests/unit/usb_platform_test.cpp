@@ -24,6 +24,7 @@
 #include "protocol/catalogue.h"
 #include "sim/hidapi/sim_usb_control.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
@@ -32,13 +33,7 @@ namespace usb = sim::usb;
 
 constexpr int kLimitMs = 10000;
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_usb_platform";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 int ThreadCount() {
   return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

@@ -16,17 +16,12 @@
 
 #include "backend/window_timer.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/test_app.h"
 
 namespace k7310 {
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_timer_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 using Log = std::vector<std::string>;
 using Times = std::vector<std::int64_t>;
