@@ -21,6 +21,7 @@
 #include "protocol/group_block.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/model_diff.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
 
@@ -288,6 +289,7 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
     ASSERT_TRUE(Settled(0, 0));
     const std::size_t from = Link().written.size();
     const std::int64_t start = TestClock().NowMs();
+    const ParameterModel before = Backend().Model();
     EXPECT_EQ(c.call(Backend()), c.result);
     ASSERT_TRUE(Settled(from, c.frames.size()));
     EXPECT_EQ(Sent(from), c.frames);
@@ -297,6 +299,8 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
       pace.push_back(kFirstFrameMs + static_cast<std::int64_t>(i) * kNextFrameMs);
     EXPECT_EQ(SentAt(from, start), pace);
     EXPECT_TRUE(c.model(Backend().Model()));
+    // A refusal leaves every field as it was.
+    if (c.result == V::Refused || c.result == V::LinkUp) EXPECT_EQ(test::ModelDiff(before, Backend().Model()), "");
     EXPECT_EQ(Backend().Session().DeviceIndex, kDevice);
   }
 }
