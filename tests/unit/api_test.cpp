@@ -72,7 +72,7 @@ struct Linked {
     EXPECT_EQ(backend.Connect(), VerbResult::Queued);
     EXPECT_EQ(link.written, std::vector<std::string>{w::ActiveGroupQuery(kDevice)});
     link.Feed(test::NeutralBlockText());
-    link.Feed(ToHexText(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0))));  // the names
+    link.Feed(w::Frame(0, w::kData, 0, 0x26, 0, w::Raw(400, 0)));  // the names
     EXPECT_EQ(backend.State(), ConnectionState::Connected);
   }
   ~Linked() { backend.SetSerialLink(nullptr); }
@@ -358,7 +358,7 @@ TEST_F(Api, IdAssignmentWritesUnderTheOldIdAndEndsWithTheAcknowledge) {
   EXPECT_TRUE(backend.Session().flags.AwaitIdAck);
   bool finished = false;
   QObject::connect(&op, &Operation::Finished, [&](bool done) { finished = done; });
-  link.Feed(ToHexText(BuildFrame(8, 0x51, 0, 0x21, 0, {})));
+  link.Feed(w::Frame(8, w::kAck, 0, 0x21, 0));
   EXPECT_TRUE(finished);
   EXPECT_EQ(op.Result(), Outcome::Done);
   EXPECT_FALSE(backend.Runner().Busy());
@@ -383,7 +383,7 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
   int acknowledged = 0;
   QObject::connect(&backend, &DeviceBackend::SettingsAcknowledged, [&] { ++acknowledged; });
-  link.Feed(ToHexText(BuildFrame(6, 0x51, 0, 0x21, 0, {})));
+  link.Feed(w::Frame(6, w::kAck, 0, 0x21, 0));
   EXPECT_EQ(acknowledged, 0);
   EXPECT_EQ(silentEnds, 1);
 
@@ -449,7 +449,10 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
   EXPECT_TRUE(backend.Session().commandSlots.AnyPending());
   ASSERT_TRUE(Until([&] { return !store.Running(); }));
   ASSERT_TRUE(Settled(from, 2));
-  EXPECT_EQ(Sent(from), (std::vector<std::string>{ToHexText(StoreGroup(kDevice, 1, "Bass")), Channel(kHigh, 130)}));
+  // The store frame: group 1, Area 27, the name in a 20-byte field.
+  w::Raw name{'B', 'a', 's', 's'};
+  name.resize(20, 0);
+  EXPECT_EQ(Sent(from), (std::vector<std::string>{w::Frame(kDevice, w::kWrite, 1, 0x27, 0, name), Channel(kHigh, 130)}));
 
   // The resume after a slot frame is due when a recall begins: nothing comes back until the recalled group does.
   ASSERT_EQ(backend.SetOutGain(kHigh, 131), VerbResult::Queued);
