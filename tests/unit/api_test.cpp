@@ -300,7 +300,9 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
     EXPECT_EQ(SentAt(from, start), pace);
     EXPECT_TRUE(c.model(Backend().Model()));
     // A refusal leaves every field as it was.
-    if (c.result == V::Refused || c.result == V::LinkUp) EXPECT_EQ(test::ModelDiff(before, Backend().Model()), "");
+    if (c.result == V::Refused || c.result == V::LinkUp) {
+      EXPECT_EQ(test::ModelDiff(before, Backend().Model()), "");
+    }
     EXPECT_EQ(Backend().Session().DeviceIndex, kDevice);
   }
 }
