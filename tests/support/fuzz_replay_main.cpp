@@ -1,5 +1,7 @@
 // A fuzz target's entry point run over a corpus in the ordinary build (no libFuzzer): every file under the folders
-// given, whole and cut in half, and the empty input. A broken property aborts (fuzz_check.h); the sanitizer build
+// given, whole, cut in half, and with each of its first bytes set in turn to a few other values (a hex digit, a
+// non-hex byte), and the empty input: the seeds alone hold mostly zero fields, which hide a field read from the
+// wrong place. A broken property aborts (fuzz_check.h); the sanitizer build
 // reports memory faults. A corpus folder with no input fails, so that a missing seed run cannot pass unseen.
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+constexpr std::size_t kMutatedBytes = 512;
 
 void Run(const std::string& input) {
   // A copy of exactly the input's size, so that a read past its end is a sanitizer finding.
@@ -49,6 +53,14 @@ int main(int argc, char** argv) {
       }
       Run(input);
       Run(input.substr(0, input.size() / 2));
+      for (std::size_t i = 0; i < std::min<std::size_t>(input.size(), kMutatedBytes); ++i) {
+        for (const char c : {'0', '7', 'F', '\xFF'}) {
+          if (input[i] == c) continue;
+          std::string mutated = input;
+          mutated[i] = c;
+          Run(mutated);
+        }
+      }
     }
     std::cout << argv[a] << ": " << files.size() << " inputs replayed\n";
   }
