@@ -357,6 +357,10 @@ TEST(HttpApi, AStreamClientThatStoppedReadingIsDropped) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(rig.api.StreamClients(), 0) << made << " events made";
+  // Reading again, the client finds the end of its connection behind what was sent before the drop.
+  silent.setReadBufferSize(0);
+  QObject::connect(&silent, &QTcpSocket::readyRead, [&] { silent.readAll(); });
+  silent.readAll();
   EXPECT_TRUE(WaitUntil([&] { return closed; }, kDeadlineMs));
   Client client(rig.port);
   EXPECT_EQ(client.Call("GET", Unit()).status, 200);
