@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/backend_probe.h"
@@ -134,14 +136,32 @@ TEST_F(Backend, ThePollRestsAndComesBackOnlyWhereItMay) {
   link.Feed(test::NeutralBlockText());
   link.Feed(NamesReplyText());
   ASSERT_TRUE(On(TimerId::Timer1));
+  // The settings query the names raised goes first (its send and resume would bring the poll back).
+  ASSERT_TRUE(clock.AdvanceUntil([&] {
+    return !backend.Session().commandSlots.AnyPending() && backend.Session().CurrentSlot == 0 &&
+           !On(TimerId::Timer7) && !On(TimerId::Timer4);
+  }, 5000));
+  ASSERT_TRUE(backend.LinkOpen());
   test::BackendProbe(backend).SetTimer(TimerId::intimer, true);
   backend.RestPoll();
   EXPECT_FALSE(On(TimerId::Timer1));
   EXPECT_FALSE(On(TimerId::intimer));
   EXPECT_TRUE(On(TimerId::sendTimer));  // the scan goes on: a change still goes out, and brings the poll back
+  // Resting: no status query in ten poll intervals, and the link stays.
+  const int pollMs = Info(TimerId::Timer1).intervalMs;
+  std::size_t from = link.written.size();
+  clock.Advance(10 * pollMs);
+  EXPECT_TRUE(backend.LinkOpen());
+  EXPECT_EQ(std::count(link.written.begin() + static_cast<std::ptrdiff_t>(from), link.written.end(),
+                       w::StatusQuery(0)),
+            0);
   backend.ResumePoll();
   EXPECT_TRUE(On(TimerId::Timer1));
   EXPECT_FALSE(On(TimerId::intimer));  // armed by the next poll
+  from = link.written.size();
+  clock.Advance(pollMs);
+  EXPECT_EQ(std::vector<std::string>(link.written.begin() + static_cast<std::ptrdiff_t>(from), link.written.end()),
+            std::vector<std::string>{w::StatusQuery(0)});
 }
 
 TEST_F(Backend, AcknowledgesReachOnlyAWaitingFeature) {
