@@ -39,6 +39,7 @@ class Scheduler : public ::testing::Test {
 
 TEST_F(Scheduler, LowerSlotFirstAndAbout510msApart) {
   s.model.TempThreshold = 4;
+  s.model.LimThreshold[0] = 10, s.model.LimAttack[0] = 3, s.model.LimRelease[0] = 7;  // each field told apart
   QueueDeviceSettings(s);  // slot 29
   QueueCommand(s, LimiterSlot(0));  // slot 3
   StartIdle();
