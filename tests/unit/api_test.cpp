@@ -454,7 +454,8 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
   // The store frame: group 1, Area 27, the name in a 20-byte field.
   w::Raw name{'B', 'a', 's', 's'};
   name.resize(20, 0);
-  EXPECT_EQ(Sent(from), (std::vector<std::string>{w::Frame(kDevice, w::kWrite, 1, 0x27, 0, name), Channel(kHigh, 130)}));
+  EXPECT_EQ(Sent(from),
+            (std::vector<std::string>{w::Frame(kDevice, w::kWrite, 1, 0x27, 0, name), Channel(kHigh, 130)}));
 
   // The resume after a slot frame is due when a recall begins: nothing comes back until the recalled group does.
   ASSERT_EQ(backend.SetOutGain(kHigh, 131), VerbResult::Queued);
