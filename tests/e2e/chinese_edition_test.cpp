@@ -39,9 +39,6 @@ bool Linked(const Rig& rig) { return rig.form.GroupBox2->Button3->text() == U("�
 bool Contains(const std::vector<std::string>& frames, const std::string& hex) {
   return std::find(frames.begin(), frames.end(), hex) != frames.end();
 }
-bool IsStatusQuery(const std::string& hex) {
-  return hex.size() >= 14 && hex.substr(8, 2) == "A2" && hex.substr(12, 2) == "2B";
-}
 
 // The 20 bytes of a stored group's name as the simulated unit holds them, as hex.
 std::string NameBytes(Sim& sim, int id, int group) {
@@ -296,14 +293,12 @@ TEST(ChineseEdition, TheFileLoadsRestThePollBeforeTheirDialog) {
   ASSERT_TRUE(WaitUntil([&] { return temp->text() == U(">=70 °C"); }, kLong)) << temp->text().toStdString();
   const auto resting = [&rig] { EXPECT_TRUE(PollResting(rig)) << "the poll ran behind the dialog"; };
 
-  // Cancel: no status query goes out, whatever the unit reads now.
+  // Cancel: the poll rests, whatever the unit reads now (that a resting poll sends nothing over time is checked on
+  // the test clock with the backend alone).
   rig.dialogs.ExpectOpen(kGroupFilter, QString(), resting);
   f.GroupBox3->Button7->click();
   EXPECT_TRUE(PollResting(rig));
-  const std::size_t before = c.sim.Received().size();
   c.sim.Command(QStringLiteral("temp 1 5118"));
-  Pump(1500);  // three poll intervals
-  for (const std::string& hex : HexesSince(c.sim, before)) EXPECT_FALSE(IsStatusQuery(hex)) << hex;
   EXPECT_EQ(temp->text(), U(">=70 °C"));
   // A mute goes out, and its send brings the poll back.
   f.GroupBox1->MuteButtons[0]->click();

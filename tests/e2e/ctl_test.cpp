@@ -660,6 +660,19 @@ TEST_F(Ctl3, RestoreNamesTheFaultyFieldOfItsIndex) {
     EXPECT_EQ(r.code, 1) << c.told << ": " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << r.err.toStdString();
   }
+  // A sound index that lacks the unit asked for, or whose files are gone or hold no group.
+  WriteFile(QDir(backup).filePath("index.json"), QJsonDocument(good).toJson());
+  const CtlRun absent = On({"restore", "--id", "9", backup});
+  EXPECT_EQ(absent.code, 1);
+  EXPECT_TRUE(absent.err.contains("no unit 9 in it")) << absent.err.toStdString();
+  WriteFile(QDir(backup).filePath("active.txt"), "");
+  const CtlRun empty = On({"restore", "--id", "1", backup});
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_TRUE(empty.err.contains("active.txt: File damaged. (empty)")) << empty.err.toStdString();
+  ASSERT_TRUE(QFile::remove(QDir(backup).filePath("all.txt")));
+  const CtlRun gone = On({"restore", "--id", "1", backup});
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_TRUE(gone.err.contains("all.txt: No such file or directory")) << gone.err.toStdString();
   EXPECT_EQ(sim_->Received().size(), before) << "a frame went out";
 }
 

@@ -325,5 +325,39 @@ TEST(HttpApi, ClientsAtOnceBesideOneThatNeverFinishesItsRequest) {
   EXPECT_EQ(rig.backend.State(), ConnectionState::Connected);
 }
 
+// A stream client that sends its request and then reads nothing: once a mebibyte waits unsent for it, the API lets
+// it go and closes its connection; the API goes on answering.
+TEST(HttpApi, AStreamClientThatStoppedReadingIsDropped) {
+  Rig rig;
+  ASSERT_NE(rig.port, 0);
+  QTcpSocket silent;
+  silent.setReadBufferSize(1024);  // Qt takes no more than this from the kernel until the test reads
+  silent.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+  bool closed = false;
+  QObject::connect(&silent, &QTcpSocket::disconnected, [&] { closed = true; });
+  QObject::connect(&silent, &QAbstractSocket::errorOccurred, [&] { closed = true; });
+  silent.connectToHost(QHostAddress(QHostAddress::LocalHost), rig.port);
+  ASSERT_TRUE(WaitUntil([&] { return silent.state() == QAbstractSocket::ConnectedState; }, kDeadlineMs));
+  silent.write("GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return rig.api.StreamClients() == 1; }, kDeadlineMs));
+
+  // Output events (a few hundred bytes each) in batches, the event loop running between them, until the client is
+  // dropped: at most a million, far beyond the limit and any socket buffers.
+  int made = 0;
+  while (made < 1000000 && rig.api.StreamClients() == 1) {
+    for (int i = 0; i < 500; ++i) emit rig.backend.ModelChanged({ModelChange::Output, kHigh});
+    made += 500;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(rig.api.StreamClients(), 0) << made << " events made";
+  // Reading again, the client finds the end of its connection behind what was sent before the drop.
+  silent.setReadBufferSize(0);
+  QObject::connect(&silent, &QTcpSocket::readyRead, [&] { silent.readAll(); });
+  silent.readAll();
+  EXPECT_TRUE(WaitUntil([&] { return closed; }, kDeadlineMs));
+  Client client(rig.port);
+  EXPECT_EQ(client.Call("GET", Unit()).status, 200);
+}
+
 }  // namespace
 }  // namespace k7310::test

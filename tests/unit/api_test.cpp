@@ -21,6 +21,7 @@
 #include "protocol/group_block.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/model_diff.h"
 #include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
 #include "tests/support/test_app.h"
@@ -66,7 +67,7 @@ struct Linked {
     EXPECT_EQ(backend.Connect(), VerbResult::Queued);
     EXPECT_EQ(link.written, std::vector<std::string>{w::ActiveGroupQuery(kDevice)});
     link.Feed(test::NeutralBlockText());
-    link.Feed(ToHexText(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0))));  // the names
+    link.Feed(w::Frame(0, w::kData, 0, 0x26, 0, w::Raw(400, 0)));  // the names
     EXPECT_EQ(backend.State(), ConnectionState::Connected);
   }
   ~Linked() { backend.SetSerialLink(nullptr); }
@@ -283,6 +284,7 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
     ASSERT_TRUE(Settled(0, 0));
     const std::size_t from = Link().written.size();
     const std::int64_t start = TestClock().NowMs();
+    const ParameterModel before = Backend().Model();
     EXPECT_EQ(c.call(Backend()), c.result);
     ASSERT_TRUE(Settled(from, c.frames.size()));
     EXPECT_EQ(Sent(from), c.frames);
@@ -292,6 +294,10 @@ TEST_F(Api, EveryVerbClampsOrRefusesUpdatesTheModelAndSendsItsFrame) {
       pace.push_back(kFirstFrameMs + static_cast<std::int64_t>(i) * kNextFrameMs);
     EXPECT_EQ(SentAt(from, start), pace);
     EXPECT_TRUE(c.model(Backend().Model()));
+    // A refusal leaves every field as it was.
+    if (c.result == V::Refused || c.result == V::LinkUp) {
+      EXPECT_EQ(test::ModelDiff(before, Backend().Model()), "");
+    }
     EXPECT_EQ(Backend().Session().DeviceIndex, kDevice);
   }
 }
@@ -349,7 +355,7 @@ TEST_F(Api, IdAssignmentWritesUnderTheOldIdAndEndsWithTheAcknowledge) {
   EXPECT_TRUE(backend.Session().flags.AwaitIdAck);
   bool finished = false;
   QObject::connect(&op, &Operation::Finished, [&](bool done) { finished = done; });
-  link.Feed(ToHexText(BuildFrame(8, 0x51, 0, 0x21, 0, {})));
+  link.Feed(w::Frame(8, w::kAck, 0, 0x21, 0));
   EXPECT_TRUE(finished);
   EXPECT_EQ(op.Result(), Outcome::Done);
   EXPECT_FALSE(backend.Runner().Busy());
@@ -374,7 +380,7 @@ TEST_F(Api, OperationsEndByTimeOutOrWithTheLink) {
   EXPECT_FALSE(backend.Session().flags.AwaitIdAck);
   int acknowledged = 0;
   QObject::connect(&backend, &DeviceBackend::SettingsAcknowledged, [&] { ++acknowledged; });
-  link.Feed(ToHexText(BuildFrame(6, 0x51, 0, 0x21, 0, {})));
+  link.Feed(w::Frame(6, w::kAck, 0, 0x21, 0));
   EXPECT_EQ(acknowledged, 0);
   EXPECT_EQ(silentEnds, 1);
 
@@ -440,7 +446,11 @@ TEST_F(Api, AnActionTakesTheScansChainAndGivesItBack) {
   EXPECT_TRUE(backend.Session().commandSlots.AnyPending());
   ASSERT_TRUE(Until([&] { return !store.Running(); }));
   ASSERT_TRUE(Settled(from, 2));
-  EXPECT_EQ(Sent(from), (std::vector<std::string>{ToHexText(StoreGroup(kDevice, 1, "Bass")), Channel(kHigh, 130)}));
+  // The store frame: group 1, Area 27, the name in a 20-byte field.
+  w::Raw name{'B', 'a', 's', 's'};
+  name.resize(20, 0);
+  EXPECT_EQ(Sent(from),
+            (std::vector<std::string>{w::Frame(kDevice, w::kWrite, 1, 0x27, 0, name), Channel(kHigh, 130)}));
 
   // The resume after a slot frame is due when a recall begins: nothing comes back until the recalled group does.
   ASSERT_EQ(backend.SetOutGain(kHigh, 131), VerbResult::Queued);

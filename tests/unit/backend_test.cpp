@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/backend_probe.h"
@@ -16,6 +18,7 @@
 #include "tests/support/fake_link.h"
 #include "tests/support/fake_usb_platform.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/wire_frames.h"
 #include "tests/unit/protocol_fixtures.h"
 #include "tests/support/test_app.h"
 
@@ -28,9 +31,9 @@ namespace {
 
 using test::App;
 
-std::string NamesReplyText() {
-  return ToHexText(BuildFrame(0, 0x52, 0, 0x26, 0, Bytes(400, 0)));
-}
+namespace w = test::wire;
+
+std::string NamesReplyText() { return w::Frame(0, w::kData, 0, 0x26, 0, w::Raw(400, 0)); }
 
 class Backend : public ::testing::Test {
  protected:
@@ -69,7 +72,7 @@ TEST_F(Backend, HandshakeFromBlockToNamesStartsTheSchedulerAndThePoll) {
   EXPECT_EQ(link.opened, std::vector<QString>{QStringLiteral("/fake/ttyUSB0")});
   EXPECT_EQ(backend.Ports().PortNumber, backend.Ports().PortNumbers()[0]);
   ASSERT_EQ(link.written.size(), 1u);
-  EXPECT_EQ(link.written[0], ToHexText(QueryCurrentBlock(0)));
+  EXPECT_EQ(link.written[0], w::ActiveGroupQuery(0));
   EXPECT_TRUE(On(TimerId::chcon) && On(TimerId::chcon112) && On(TimerId::chcon188));
   EXPECT_EQ(backend.State(), ConnectionState::Connecting);
 
@@ -79,7 +82,7 @@ TEST_F(Backend, HandshakeFromBlockToNamesStartsTheSchedulerAndThePoll) {
   EXPECT_TRUE(On(TimerId::chcon188));
   EXPECT_EQ(log, (std::vector<std::string>{"applied", "locked"}));
   ASSERT_EQ(link.written.size(), 2u);
-  EXPECT_EQ(link.written[1], ToHexText(QueryGroupNames(0)));
+  EXPECT_EQ(link.written[1], w::NamesQuery(0));
   EXPECT_FALSE(On(TimerId::Timer1));
 
   link.Feed(NamesReplyText());
@@ -128,19 +131,37 @@ TEST_F(Backend, ThePollRestsAndComesBackOnlyWhereItMay) {
   link.Feed(test::NeutralBlockText());
   link.Feed(NamesReplyText());
   ASSERT_TRUE(On(TimerId::Timer1));
+  // The settings query the names raised goes first (its send and resume would bring the poll back).
+  ASSERT_TRUE(clock.AdvanceUntil([&] {
+    return !backend.Session().commandSlots.AnyPending() && backend.Session().CurrentSlot == 0 &&
+           !On(TimerId::Timer7) && !On(TimerId::Timer4);
+  }, 5000));
+  ASSERT_TRUE(backend.LinkOpen());
   test::BackendProbe(backend).SetTimer(TimerId::intimer, true);
   backend.RestPoll();
   EXPECT_FALSE(On(TimerId::Timer1));
   EXPECT_FALSE(On(TimerId::intimer));
   EXPECT_TRUE(On(TimerId::sendTimer));  // the scan goes on: a change still goes out, and brings the poll back
+  // Resting: no status query in ten poll intervals, and the link stays.
+  const int pollMs = Info(TimerId::Timer1).intervalMs;
+  std::size_t from = link.written.size();
+  clock.Advance(10 * pollMs);
+  EXPECT_TRUE(backend.LinkOpen());
+  EXPECT_EQ(std::count(link.written.begin() + static_cast<std::ptrdiff_t>(from), link.written.end(),
+                       w::StatusQuery(0)),
+            0);
   backend.ResumePoll();
   EXPECT_TRUE(On(TimerId::Timer1));
   EXPECT_FALSE(On(TimerId::intimer));  // armed by the next poll
+  from = link.written.size();
+  clock.Advance(pollMs);
+  EXPECT_EQ(std::vector<std::string>(link.written.begin() + static_cast<std::ptrdiff_t>(from), link.written.end()),
+            std::vector<std::string>{w::StatusQuery(0)});
 }
 
 TEST_F(Backend, AcknowledgesReachOnlyAWaitingFeature) {
   Connect();
-  const std::string ack = ToHexText(BuildFrame(0, 0x51, 0, 0x21, 0, {}));
+  const std::string ack = w::Frame(0, w::kAck, 0, 0x21, 0);
   link.Feed(ack);
   EXPECT_TRUE(log.empty());
   test::WritableSession(backend).flags.AwaitIdAck = true;
@@ -160,7 +181,7 @@ TEST_F(Backend, RefusedFramesAreReportedNotLostUnseen) {
   EXPECT_EQ(backend.SendFailures(), 2);
   EXPECT_EQ(failed, 2);
   // The frame still went into both send buffers, the report keeping the bytes behind it.
-  EXPECT_EQ(backend.TxFrame(), QueryStatus(0));
+  EXPECT_EQ(w::HexOf(backend.TxFrame()), w::StatusQuery(0));
   EXPECT_EQ(backend.HidReport()[0], 0);
   EXPECT_EQ(backend.HidReport()[1], 0xA5);
 }
@@ -181,16 +202,15 @@ TEST_F(Backend, UnansweredHandshakeEndsTheLinkAfterTheFirstWatchdog) {
 // The poll's watchdog counts from the first poll that drew no answer: the polls after it (a switch-on of a running
 // timer) do not put it off, and an answer before it re-arms it from the next poll.
 TEST_F(Backend, AnUnansweredPollEndsTheLinkTheWatchdogsIntervalAfterIt) {
-  const Bytes payload{0, 0, 0x10, 0x02, 0, 0, 0, 0};
-  const Bytes status = BuildFrame(0, 0x52, 0, area::kStatus, 0, payload);
+  const std::string status = w::Frame(0, w::kData, 0, 0x2B, 0, {0, 0, 0x10, 0x02, 0, 0, 0, 0});
   std::vector<std::int64_t> polls;
   std::vector<std::unique_ptr<ClockTimer>> answers;
   QObject::connect(&backend, &DeviceBackend::Sent, [&](const Bytes& f) {
-    if (f != QueryStatus(0)) return;
+    if (w::HexOf(f) != w::StatusQuery(0)) return;
     polls.push_back(clock.NowMs());
     // The unit answers the first two polls 20 ms later, then falls silent.
     if (polls.size() > 2) return;
-    answers.push_back(clock.MakeTimer(true, [&] { link.Feed(ToHexText(status)); }));
+    answers.push_back(clock.MakeTimer(true, [&] { link.Feed(status); }));
     answers.back()->Start(20);
   });
   std::int64_t endedAt = -1;

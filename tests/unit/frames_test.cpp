@@ -207,7 +207,9 @@ TEST(Frames, StoreGroupTrimsBlanksAndControlCharacters) {
     Bytes field(c.sent.begin(), c.sent.end());
     field.resize(20, 0);
     EXPECT_EQ(ToSpacedHex(Bytes(f.begin() + 10, f.begin() + 30)), ToSpacedHex(field)) << c.what;
-    EXPECT_EQ(f[30], FrameChecksum(f, 29)) << c.what;
+    int sum = 0;
+    for (std::size_t i = 3; i < 30; ++i) sum ^= f[i];
+    EXPECT_EQ(f[30], sum) << c.what;
   }
 }
 
@@ -243,7 +245,9 @@ TEST(Frames, BlockBodyChecksums) {
   Bytes header = WriteStoredGroupHeader(7, 12);
   const Bytes body = BuildBlockBody(block, 7, 12);
   header.insert(header.end(), body.begin(), body.end() - 2);
-  EXPECT_EQ(body[320], FrameChecksum(header, header.size() - 1));
+  int sum = 0;  // the XOR of bytes 3 up to the last payload byte
+  for (std::size_t i = 3; i < header.size(); ++i) sum ^= header[i];
+  EXPECT_EQ(body[320], sum);
   // Reserved bytes 290..329 travel as they stand; the block's own checksum is not used.
   test::PutByte(block, 300, 0x5A);
   test::PutByte(block, 330, 0x00);

@@ -876,6 +876,40 @@ TEST_F(PresetOpsLongWaits, ARecallWithoutAnAnswerTimesOutAfterTenSecondsAndGives
   EXPECT_EQ(b.backend.Model().OutGainIndex[0], 200);
 }
 
+// An operation destroyed while it runs (its owner went away mid-wait): the runner is free, its waits never fire, and
+// the next long action runs as usual and gives the link's traffic back.
+TEST_F(PresetOps, AnOperationDestroyedWhileItRunsFreesTheRunnerAndGivesTheLinkBack) {
+  Bench& b = Link();
+  auto recall = std::make_unique<GroupRecall>(b.backend);
+  bool finished = false;
+  QObject::connect(recall.get(), &Operation::Finished, [&] { finished = true; });
+  const std::size_t mark = b.rec.Mark();
+  ASSERT_EQ(recall->Begin(7), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitSent(1, mark));
+  EXPECT_EQ(b.Now(), kQuiet);
+  ASSERT_EQ(b.backend.Runner().Current(), recall.get());
+  recall.reset();
+  EXPECT_EQ(b.backend.Runner().Current(), nullptr);
+  EXPECT_FALSE(finished);
+  // Past its time-out: nothing of it fires (a fired wait of a destroyed operation would touch freed memory).
+  b.clock.Advance(kRecallTimeoutMs + 1000);
+  EXPECT_FALSE(finished);
+  // Another long action begins and ends as usual.
+  GroupRecall next(b.backend);
+  Watch watch(next);
+  const std::size_t again = b.rec.Mark();
+  ASSERT_EQ(next.Begin(2), VerbResult::Queued);
+  ASSERT_TRUE(b.Until([&] {
+    const auto sent = b.rec.Since(again);
+    return std::find(sent.begin(), sent.end(), w::Frame(kDevice, w::kRead, 3, 0x28, 0)) != sent.end();
+  }));
+  b.link.Feed(ActiveBlock(kDevice, NeutralPayload(130)));
+  EXPECT_EQ(watch.finishes, 1);
+  EXPECT_EQ(next.Result(), Outcome::Done);
+  EXPECT_EQ(b.backend.Model().OutGainIndex[0], 130);
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
 // A save without an answer must not leave the next block waiting to be saved: it is applied.
 TEST_F(PresetOpsLongWaits, ASaveWithoutAnAnswerTimesOutAndTheNextGroupIsAppliedNotOfferedForSaving) {
   Bench& b = Link();

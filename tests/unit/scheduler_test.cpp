@@ -1,13 +1,24 @@
 // The transmit scheduler and the status poll on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "protocol/scheduler.h"
 #include "protocol_fixtures.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310 {
 namespace {
+
+namespace w = test::wire;
+
+// A sent frame's spaced hex in the hand-written encoder's text.
+std::string Unspaced(std::string hex) {
+  std::erase(hex, ' ');
+  return hex;
+}
 
 class Scheduler : public ::testing::Test {
  protected:
@@ -28,18 +39,19 @@ class Scheduler : public ::testing::Test {
 
 TEST_F(Scheduler, LowerSlotFirstAndAbout510msApart) {
   s.model.TempThreshold = 4;
+  s.model.LimThreshold[0] = 10, s.model.LimAttack[0] = 3, s.model.LimRelease[0] = 7;  // each field told apart
   QueueDeviceSettings(s);  // slot 29
   QueueCommand(s, LimiterSlot(0));  // slot 3
   StartIdle();
   h.RunUntil(1600);
   ASSERT_GE(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(BuildSlotFrame(LimiterSlot(0), s.model, 0)));
+  EXPECT_EQ(Unspaced(h.sent[0].hex), w::LimiterWrite(s.model, 0, 0));
   EXPECT_EQ(h.sent[0].t, 210);  // 10 ms scan + 200 ms send delay
-  EXPECT_EQ(h.sent[1].hex, ToSpacedHex(BuildSlotFrame(kDeviceSettingsSlot, s.model, 0)));
+  EXPECT_EQ(Unspaced(h.sent[1].hex), w::DeviceSettingsWrite(s.model, 0));
   EXPECT_EQ(h.sent[1].t - h.sent[0].t, 510);
   // No status poll went out while slots were pending; the first comes 500 ms after the resume.
   ASSERT_GE(h.sent.size(), 3u);
-  EXPECT_EQ(h.sent[2].hex, ToSpacedHex(QueryStatus(0)));
+  EXPECT_EQ(Unspaced(h.sent[2].hex), w::StatusQuery(0));
   EXPECT_EQ(h.sent[2].t, h.sent[1].t + 300 + 500);
 }
 
@@ -53,7 +65,7 @@ TEST_F(Scheduler, SendCarriesEditsMadeAfterTheScan) {
   QueueCommand(s, EqBandSlot(0));  // raised again within the 200 ms
   h.RunUntil(2000);
   ASSERT_GE(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[0].hex, ToSpacedHex(BuildSlotFrame(EqBandSlot(0), s.model, 0)));
+  EXPECT_EQ(Unspaced(h.sent[0].hex), w::EqBandWrite(s.model, 0, 0));
   EXPECT_EQ(h.sent[1].hex, h.sent[0].hex);
 }
 
@@ -64,7 +76,7 @@ TEST_F(Scheduler, MainBusLimiterOrChannelSettingsQueueNothing) {
   StartIdle();
   h.RunUntil(600);
   ASSERT_FALSE(h.sent.empty());
-  for (const auto& sent : h.sent) EXPECT_EQ(sent.hex, ToSpacedHex(QueryStatus(0)));  // the poll alone
+  for (const auto& sent : h.sent) EXPECT_EQ(Unspaced(sent.hex), w::StatusQuery(0));  // the poll alone
 }
 
 TEST_F(Scheduler, BroadcastSendsEveryQueuedFrameTwice) {
