@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "backend/eq_flatten.h"
 #include "backend/handshake.h"
 #include "protocol/catalogue.h"
 #include "protocol/parser.h"
@@ -63,8 +64,6 @@ void DeviceBackend::UpdateUsbHold() {
 void DeviceBackend::Start() {
   broadcastOn_ = false;
   session_.flags = {};
-  session_.ProgressSends = false;
-  session_.ProgressCount = 0;
   session_.DeviceIndex = 0;
   session_.model.NewDeviceId = 1;
   session_.model.BtlMode = 0;
@@ -157,8 +156,6 @@ bool DeviceBackend::OpenForConnect() {
   session_.flags = {};
   session_.DumpCount = 0;
   SetSearchRunning(false);
-  session_.ProgressSends = false;
-  session_.ProgressCount = 0;
   usbIdKnown_ = false;
   // A link still open is closed first (the serial link lets a frame on its way out before it closes).
   if (session_.LinkOpen) CloseSerialPort();
@@ -180,6 +177,11 @@ bool DeviceBackend::OpenForConnect() {
 Operation& DeviceBackend::Handshake() {
   if (!handshake_) handshake_ = std::make_unique<ConnectHandshake>(*this);
   return *handshake_;
+}
+
+Operation& DeviceBackend::Flattening() {
+  if (!flatten_) flatten_ = std::make_unique<EqFlatten>(*this);
+  return *flatten_;
 }
 
 VerbResult DeviceBackend::Connect() {
@@ -333,35 +335,16 @@ void DeviceBackend::Dispatch(const Reply& reply) {
           if (r.awaited) emit SettingsAcknowledged();
         } else if constexpr (std::is_same_v<R, rx::StoreAck>) {
           if (r.awaited) emit StoreAcknowledged();
-        } else if constexpr (std::is_same_v<R, rx::StoredGroup>) {
-          // The download that asked for it collects it, and gives the poll back when it ends.
-          emit StoredGroupReceived(r.block, r.count, r.last);
         } else if constexpr (std::is_same_v<R, rx::ActiveGroup>) {
-          timers_[TimerId::chcon112].SetEnabled(false);
-          switch (r.route) {
-            case rx::BlockRoute::Keep:
-              emit BlockKept(r.block);
-              break;
-            case rx::BlockRoute::DumpOne:
-              emit BlockForFile(r.block);
-              break;
-            case rx::BlockRoute::Apply:
-              emit ModelApplied();
-              emit PortSelectionLocked();
-              TransmitCurrent(QueryGroupNames(session_.DeviceIndex));
-              break;
-            case rx::BlockRoute::Recall:
-              emit ModelApplied();
-              emit PortSelectionLocked();
-              emit RecallFinished();
-              break;
+          // A block kept, for a file or stored goes to the operation that asked for it (delivered after this). An
+          // applied group is shown, and its names are asked (at a connect, and for a block nobody asked for).
+          if (r.route == rx::BlockRoute::Apply || r.route == rx::BlockRoute::Recall) {
+            emit ModelApplied();
+            emit PortSelectionLocked();
           }
+          if (r.route == rx::BlockRoute::Apply) TransmitCurrent(QueryGroupNames(session_.DeviceIndex));
         } else if constexpr (std::is_same_v<R, rx::Names>) {
-          timers_[TimerId::chcon188].SetEnabled(false);
           emit GroupNamesReceived();
-          timers_[TimerId::sendTimer].SetEnabled(true);
-          timers_[TimerId::Timer1].SetEnabled(true);
-          if (state_ == ConnectionState::Connecting) SetState(ConnectionState::Connected);
         }
       },
       reply);

@@ -118,9 +118,11 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult StepEq(int band, EqField field, int delta);  // refused beyond either end
   VerbResult SetEqType(int band, int type);               // 0 PEQ, 1 low shelf, 2 high shelf
   VerbResult SetEqPoint(int band, int freqIndex, int gainIndex);  // a marker drag: both at once, one frame
-  // "0 dB": the six bands of a channel to 0 dB, six frames with progress (SendProgress). Busy until the active
-  // group has arrived (a connect clears the queue when it comes) and while an action owns the link.
+  // "0 dB": the six bands of a channel to 0 dB, six frames with progress (SendProgress), as an operation
+  // (Flattening()). Busy while a long action runs: until the active group has arrived (a connect clears the queue
+  // when it comes), while an action owns the link, and while the six frames are on their way.
   VerbResult FlattenEq(int channel);
+  Operation& Flattening();
   VerbResult SetCrossoverFreq(int channel, Filter filter, int index);
   VerbResult SetCrossoverFreqHz(int channel, Filter filter, double hz);
   VerbResult StepCrossoverFreq(int channel, Filter filter, int delta);
@@ -189,14 +191,10 @@ class DeviceBackend : public QObject, private SessionDriver {
   void StatusReceived(const StatusReply& reply);
   void SettingsAcknowledged();
   void StoreAcknowledged();
-  void StoredGroupReceived(const std::string& block, int count, bool last);
   // The active group went into the model (after a connect or a recall).
   void ModelApplied();
   // After an applied active group the device and port choice stay as they are for this link.
   void PortSelectionLocked();
-  void RecallFinished();
-  void BlockKept(const std::string& block);
-  void BlockForFile(const std::string& block);
   void GroupNamesReceived();
   // A verb changed the model (the window redraws what shows it; nothing is sent by redrawing).
   void ModelChanged(ModelChange change);
@@ -204,6 +202,8 @@ class DeviceBackend : public QObject, private SessionDriver {
  private:
   friend class Operation;
   friend class OperationRunner;
+  friend class ConnectHandshake;
+  friend class EqFlatten;
 
   // The one transmit decision: fills TxFrame and the HID report, then the USB link while a USB device is in use,
   // the serial link otherwise. False (and SendFailed) when the link in use could not take the frame.
@@ -227,11 +227,13 @@ class DeviceBackend : public QObject, private SessionDriver {
   void SetSearchRunning(bool on);
   // The end of every verb: the model changed (what, which), its frame is queued when a link is open.
   VerbResult Changed(ModelChange::Kind kind, int index, int slot);
+  // The channel's six bands to 0 dB, each queued ("0 dB" runs it).
+  void FlattenBands(int channel);
 
   // SessionDriver: the scheduler's timers and sends.
   void SetTimer(TimerId id, bool on) override { timers_[id].SetEnabled(on); }
   void Send(const Bytes& frame) override { TransmitCurrent(frame); }
-  void ReportProgress(int percent, bool done) override { emit SendProgress(percent, done); }
+  void SlotSent() override { runner_.SlotSent(); }
 
   // The link that carries the frames now.
   Link* InUse() const { return UsbInUse() ? static_cast<Link*>(usb_) : serial_; }
@@ -265,6 +267,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   int sendFailures_ = 0;
   OperationRunner runner_{*this};
   std::unique_ptr<Operation> handshake_;
+  std::unique_ptr<Operation> flatten_;
 };
 
 }  // namespace k7310

@@ -5,6 +5,7 @@
 
 #include "protocol/value_tables.h"
 #include "backend/device_backend.h"
+#include "backend/eq_flatten.h"
 #include "protocol/catalogue.h"
 #include "protocol/scheduler.h"
 
@@ -204,20 +205,15 @@ VerbResult DeviceBackend::SetEqPoint(int k, int freqIndex, int gainIndex) {
 }
 
 VerbResult DeviceBackend::FlattenEq(int c) {
-  if (!IsChannel(c)) return VerbResult::Refused;
-  if (!session_.LinkOpen) return VerbResult::NoLink;
-  // Until the active group has arrived its apply would drop the six frames, and the progress would never end; an
-  // action that owns the link would have them between its own.
-  if (runner_.Busy() && (runner_.Current() == handshake_.get() || runner_.Current()->OwnsLink()))
-    return VerbResult::Busy;
-  session_.ProgressSends = true;
-  session_.ProgressCount = 0;
+  return static_cast<EqFlatten&>(Flattening()).Begin(c);
+}
+
+void DeviceBackend::FlattenBands(int c) {
   for (int b = 0; b < kBandsPerChannel; ++b) {
     const int k = kBandsPerChannel * c + b;
     GainInEffect(session_.model, k) = kFlatEqGainIndex;
     Changed(ModelChange::EqBand, k, EqBandSlot(k));
   }
-  return VerbResult::Queued;
 }
 
 VerbResult DeviceBackend::SetCrossoverFreq(int c, Filter filter, int index) {

@@ -13,7 +13,15 @@ void ConnectHandshake::Run() {
 }
 
 void ConnectHandshake::OnReply(const Reply& reply) {
-  if (std::holds_alternative<rx::Names>(reply)) Finish(Outcome::Done);
+  // Any block answers the block's watchdog (the backend has shown an applied one and asked its names).
+  if (std::holds_alternative<rx::ActiveGroup>(reply)) SetTimer(TimerId::chcon112, false);
+  if (!std::holds_alternative<rx::Names>(reply)) return;
+  SetTimer(TimerId::chcon188, false);
+  // The names have come: the scan and the poll run from now on.
+  SetTimer(TimerId::sendTimer, true);
+  SetTimer(TimerId::Timer1, true);
+  if (Backend().State() == ConnectionState::Connecting) Backend().SetState(ConnectionState::Connected);
+  Finish(Outcome::Done);
 }
 
 void ConnectHandshake::CleanUp() {

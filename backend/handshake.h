@@ -1,6 +1,7 @@
-// The connect handshake as an operation: the unit is asked for its active group, the three watchdogs are armed,
-// and the handshake ends when the group names have arrived (the poll and the scan run from then on). A watchdog
-// that fires ends the link (the backend's lost-link handling), which ends the handshake with LinkLost.
+// The connect handshake as an operation: the unit is asked for its active group and the three watchdogs are armed;
+// the block disarms its watchdog (the backend shows it and asks the names, as for any block applied); when the group
+// names have arrived the scan and the poll start, the connection is made and the handshake ends. A watchdog that
+// fires ends the link (the backend's lost-link handling), which ends the handshake with LinkLost.
 #pragma once
 
 #include "backend/operation.h"

@@ -1,6 +1,7 @@
 #include "backend/operation.h"
 
 #include "backend/device_backend.h"
+#include "protocol/group_block.h"
 
 namespace k7310 {
 
@@ -85,6 +86,29 @@ bool Operation::Transmit(const Bytes& frame) { return backend_.TransmitCurrent(f
 bool Operation::TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body) {
   return backend_.TransmitBlockBody(body);
 }
+
+void Operation::UploadBlock(const Bytes& header, const std::string& block, int group, int pauseMs,
+                            std::function<void()> then, std::function<void(bool header)> refused) {
+  auto stop = [this, refused](bool inHeader) {
+    if (refused)
+      refused(inHeader);
+    else
+      FinishRefused(inHeader ? QStringLiteral("a header was not sent") : QStringLiteral("a body was not sent"));
+  };
+  Session().PendingBlock = block;
+  if (!Transmit(header)) {
+    stop(true);
+    return;
+  }
+  After(pauseMs, [this, block, group, then = std::move(then), stop] {
+    const Bytes body = BuildBlockBody(block, Session().DeviceIndex, group);
+    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
+      stop(false);
+      return;
+    }
+    then();
+  });
+}
 void Operation::QueueCommand(int slot) { backend_.QueueCommand(slot); }
 bool Operation::OpenSerialPort() { return backend_.OpenSerialPort(); }
 void Operation::CloseSerialPort() { backend_.CloseSerialPort(); }
@@ -133,6 +157,10 @@ void OperationRunner::Deliver(const Reply& reply) {
 
 void OperationRunner::LinkLost() {
   if (current_) current_->OnLinkLost();
+}
+
+void OperationRunner::SlotSent() {
+  if (current_) current_->OnSlotSent();
 }
 
 void OperationRunner::Ended(Operation& op) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "link/clock.h"
 #include "backend/window_timer.h"
@@ -80,6 +81,8 @@ class Operation : public QObject {
   virtual void Run() = 0;
   // A decoded reply arrived while it runs.
   virtual void OnReply(const Reply& /*reply*/) {}
+  // A pending slot's frame has gone out through the scan while it runs.
+  virtual void OnSlotSent() {}
   // The link went away: the default finishes with LinkLost.
   virtual void OnLinkLost() { Finish(Outcome::LinkLost); }
   // Last words before Finished (stop timers, give back what it took); called once, whatever the outcome.
@@ -109,6 +112,12 @@ class Operation : public QObject {
   bool Transmit(const Bytes& frame);
   // The body of a group upload: six reports on USB, one write on serial.
   bool TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize> body);
+  // A block upload: `header`, a wait of `pauseMs`, then the body of `block` for group `group` (0: the active set;
+  // six reports on USB, one write on serial), then `then`. The block is the session's pending block meanwhile. A
+  // header or body the link refuses stops it there (`then` is not called): `refused` is told which part it was;
+  // without one the operation ends with FinishRefused ("a header was not sent", "a body was not sent").
+  void UploadBlock(const Bytes& header, const std::string& block, int group, int pauseMs, std::function<void()> then,
+                   std::function<void(bool header)> refused = {});
   void QueueCommand(int slot);
   bool OpenSerialPort();
   void CloseSerialPort();
@@ -129,6 +138,17 @@ class Operation : public QObject {
   std::unique_ptr<WindowTimer> timeout_;
 };
 
+// An operation that owns the link (OwnsLink): the poll and the scan rest while it runs and both run again at its end,
+// whatever the outcome, unless it says otherwise (Afterwards).
+class LinkOwningOperation : public Operation {
+  Q_OBJECT
+
+ public:
+  using Operation::Operation;
+  bool OwnsLink() const final { return true; }
+  Resume Afterwards() const override { return Resume::PollAndScan; }
+};
+
 // Starts operations one at a time. The rule: an operation that wants to start while another runs is refused
 // (Outcome::Refused, nothing of it runs); nothing is queued, so a click never acts later than the user meant.
 class OperationRunner : public QObject {
@@ -139,16 +159,22 @@ class OperationRunner : public QObject {
   bool Start(Operation& op);
   Operation* Current() const { return current_; }
   bool Busy() const { return current_ != nullptr; }
-  void Deliver(const Reply& reply);
-  void LinkLost();
-  // The operation has finished: the traffic it took is given back.
-  void Ended(Operation& op);
 
  signals:
   void OperationStarted(Operation* op);
   void OperationEnded(Operation* op);
 
  private:
+  friend class DeviceBackend;
+  friend class Operation;
+
+  // A decoded reply, for the operation that runs.
+  void Deliver(const Reply& reply);
+  void LinkLost();
+  void SlotSent();
+  // The operation has finished: the traffic it took is given back.
+  void Ended(Operation& op);
+
   DeviceBackend& backend_;
   Operation* current_ = nullptr;
   bool pollWasOn_ = false;

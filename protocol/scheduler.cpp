@@ -40,12 +40,7 @@ void SendTick(DeviceSession& s, SessionDriver& h) {
   const Bytes frame = s.commandSlots.FrameFor(s.CurrentSlot, s.DeviceIndex);
   h.Send(frame);
   if (s.DeviceIndex == kBroadcastIndex) h.Send(frame);
-  if (s.ProgressSends) {
-    ++s.ProgressCount;
-    const bool done = s.ProgressCount >= 6;
-    if (done) s.ProgressSends = false;
-    h.ReportProgress(16 * s.ProgressCount, done);
-  }
+  h.SlotSent();
   s.CurrentSlot = 0;
   h.SetTimer(TimerId::Timer4, true);
 }

@@ -35,8 +35,6 @@ struct DeviceSession {
   GroupNames GroupName{};
   std::string PendingBlock;
   int CurrentSlot = 0;
-  bool ProgressSends = false;
-  int ProgressCount = 0;
 };
 
 // What the scheduler asks of the side that runs it: its timers and the link.
@@ -46,8 +44,8 @@ class SessionDriver {
   virtual void SetTimer(TimerId id, bool on) = 0;
   // Sends the frame over the link in use.
   virtual void Send(const Bytes& frame) = 0;
-  // The "0 dB" progress: percent after each of its sends; done after the last.
-  virtual void ReportProgress(int /*percent*/, bool /*done*/) {}
+  // A pending slot's frame has gone out (the "0 dB" progress counts them).
+  virtual void SlotSent() {}
 };
 
 }  // namespace k7310

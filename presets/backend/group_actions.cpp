@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <span>
 #include <tuple>
 
 #include "backend/device_backend.h"
@@ -135,7 +134,8 @@ void ActiveGroupSave::CleanUp() { Session().flags.AwaitDumpOne = false; }
 
 // --- All groups to a file --------------------------------------------------------------------------------------
 
-AllGroupsSave::AllGroupsSave(DeviceBackend& backend, QObject* parent) : Operation(backend, "AllGroupsSave", parent) {
+AllGroupsSave::AllGroupsSave(DeviceBackend& backend, QObject* parent)
+    : LinkOwningOperation(backend, "AllGroupsSave", parent) {
   Timer8.setParent(this);
   Timer8.OnTimer([this] { Step(); });
 }
@@ -193,28 +193,22 @@ VerbResult ActiveGroupUpload::Begin(const std::string& block) {
 }
 
 void ActiveGroupUpload::Run() {
-  DeviceSession& s = Session();
-  s.PendingBlock = block_;
-  if (!Transmit(WriteBlockHeader(s.DeviceIndex))) {
-    FinishRefused(QStringLiteral("the header was not sent"));
-    return;
-  }
-  After(kActiveHeaderToBodyMs, [this] {
-    const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      FinishRefused(QStringLiteral("the body was not sent"));
-      return;
-    }
-    // The window shows what was sent.
-    Backend().ApplyBlock(block_);
-    After(kUploadSettleMs, [this] { Finish(Outcome::Done); });
-  });
+  UploadBlock(
+      WriteBlockHeader(Session().DeviceIndex), block_, 0, kActiveHeaderToBodyMs,
+      [this] {
+        // The window shows what was sent.
+        Backend().ApplyBlock(block_);
+        After(kUploadSettleMs, [this] { Finish(Outcome::Done); });
+      },
+      [this](bool header) {
+        FinishRefused(header ? QStringLiteral("the header was not sent") : QStringLiteral("the body was not sent"));
+      });
 }
 
 // --- All groups from a file ------------------------------------------------------------------------------------
 
 AllGroupsUpload::AllGroupsUpload(DeviceBackend& backend, QObject* parent)
-    : Operation(backend, "AllGroupsUpload", parent) {
+    : LinkOwningOperation(backend, "AllGroupsUpload", parent) {
   Timer10.setParent(this);
   Timer10.OnTimer([this] { Step(); });
 }
@@ -246,19 +240,9 @@ void AllGroupsUpload::Step() {
     return;
   }
   Timer10.SetInterval(kUploadStepMs);
-  DeviceSession& s = Session();
-  s.PendingBlock = blocks_[static_cast<std::size_t>(uploaded_)];
+  const std::string& block = blocks_[static_cast<std::size_t>(uploaded_)];
   const int n = ++uploaded_;
-  if (!Transmit(WriteStoredGroupHeader(s.DeviceIndex, n))) {
-    Stop(n);
-    return;
-  }
-  After(kHeaderToBodyMs, [this, n] {
-    const Bytes body = BuildBlockBody(Session().PendingBlock, Session().DeviceIndex, n);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      Stop(n);
-      return;
-    }
+  UploadBlock(WriteStoredGroupHeader(Session().DeviceIndex, n), block, n, kHeaderToBodyMs, [this, n] {
     ReportProgress(5 * n);
     if (n < kGroupCount) {
       // The next step counts from this body.
@@ -275,7 +259,7 @@ void AllGroupsUpload::Step() {
       namesAsked_ = true;
       After(kNamesWaitMs, [this] { End(); });
     });
-  });
+  }, [this, n](bool) { Stop(n); });
 }
 
 void AllGroupsUpload::Stop(int group) {
@@ -346,9 +330,9 @@ void InitialDataLoad::Copy(int secondPauseMs) {
     After(500, [this, d, secondPauseMs] {
       Transmit(QueryStatus(d));
       After(500, [this, secondPauseMs] {
-        Upload(kActiveHeaderToBodyMs, [this, secondPauseMs] {
+        UploadBlock(WriteBlockHeader(Session().DeviceIndex), block_, 0, kActiveHeaderToBodyMs, [this, secondPauseMs] {
           After(1000, [this, secondPauseMs] {
-            Upload(secondPauseMs, [this] {
+            UploadBlock(WriteBlockHeader(Session().DeviceIndex), block_, 0, secondPauseMs, [this] {
               Backend().ApplyBlock(block_);
               After(1000, [this] { Finish(Outcome::Done); });
             });
@@ -356,21 +340,6 @@ void InitialDataLoad::Copy(int secondPauseMs) {
         });
       });
     });
-  });
-}
-
-void InitialDataLoad::Upload(int headerToBodyMs, std::function<void()> then) {
-  if (!Transmit(WriteBlockHeader(Session().DeviceIndex))) {
-    FinishRefused(QStringLiteral("a header was not sent"));
-    return;
-  }
-  After(headerToBodyMs, [this, then = std::move(then)] {
-    const Bytes body = BuildBlockBody(block_, Session().DeviceIndex, 0);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      FinishRefused(QStringLiteral("a body was not sent"));
-      return;
-    }
-    then();
   });
 }
 

@@ -44,16 +44,15 @@ inline constexpr int kCopyStartMs = 10;            // trunon1
 std::optional<std::string> NameAsStored(const std::string& nameBytes);
 
 // Load: the unit makes stored group `item + 1` its active set and sends it; the window shows it.
-class GroupRecall : public Operation {
+class GroupRecall : public LinkOwningOperation {
   Q_OBJECT
 
  public:
-  explicit GroupRecall(DeviceBackend& backend, QObject* parent = nullptr) : Operation(backend, "GroupRecall", parent) {}
+  explicit GroupRecall(DeviceBackend& backend, QObject* parent = nullptr)
+      : LinkOwningOperation(backend, "GroupRecall", parent) {}
   // item 0..7: NoLink, Refused (item out of range), Busy (another action runs), Queued.
   VerbResult Begin(int item);
   int Item() const { return item_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  protected:
   void Run() override;
@@ -69,19 +68,18 @@ class GroupRecall : public Operation {
 // unit holds for that group, which may fill the 20 bytes of the field and goes back whole. The name list of the
 // session follows at once; the unit's acknowledge may come later (StoreAcknowledged of the backend): a store that ran
 // to its end leaves its flag set for it until it comes or the link ends.
-class GroupStore : public Operation {
+class GroupStore : public LinkOwningOperation {
   Q_OBJECT
 
  public:
-  explicit GroupStore(DeviceBackend& backend, QObject* parent = nullptr) : Operation(backend, "GroupStore", parent) {}
+  explicit GroupStore(DeviceBackend& backend, QObject* parent = nullptr)
+      : LinkOwningOperation(backend, "GroupStore", parent) {}
   VerbResult Begin(int item, const std::string& nameBytes);
   int Item() const { return item_; }
   // The name as sent (trimmed).
   const std::string& Name() const { return name_; }
   // The unit's acknowledge arrived while the store ran.
   bool Acknowledged() const { return acknowledged_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  protected:
   void Run() override;
@@ -97,16 +95,14 @@ class GroupStore : public Operation {
 // Reads the unit's active group for a group file. Sent() comes when the query has gone (the window is free again
 // then); BlockReady() brings the block before the operation ends (and before the poll runs again), so that whoever
 // writes the file does so while the link is quiet. Without an answer it times out (kSaveOneTimeoutMs).
-class ActiveGroupSave : public Operation {
+class ActiveGroupSave : public LinkOwningOperation {
   Q_OBJECT
 
  public:
   explicit ActiveGroupSave(DeviceBackend& backend, QObject* parent = nullptr)
-      : Operation(backend, "ActiveGroupSave", parent) {}
+      : LinkOwningOperation(backend, "ActiveGroupSave", parent) {}
   VerbResult Begin();
   const std::string& Block() const { return block_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  signals:
   void Sent();
@@ -123,7 +119,7 @@ class ActiveGroupSave : public Operation {
 
 // Reads the 20 stored groups, one request every 700 ms (Timer8), for an all-groups file; gives up 16 s after the
 // start (Timer9). BlocksReady() brings the 20 blocks, in the order they came, before the operation ends.
-class AllGroupsSave : public Operation {
+class AllGroupsSave : public LinkOwningOperation {
   Q_OBJECT
 
  public:
@@ -131,8 +127,6 @@ class AllGroupsSave : public Operation {
   VerbResult Begin();
   const std::vector<std::string>& Blocks() const { return blocks_; }
   int Requested() const { return requested_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
   WindowTimer Timer8{"Timer8", kDownloadStepMs, TimeSource()};
 
@@ -154,17 +148,15 @@ class AllGroupsSave : public Operation {
 // Uploads one block into the unit's active set (header, 100 ms, body), shows it, and keeps the link 8 s for the
 // unit to take it. A header or body the link refuses ends it without the hold (Failed, FinishRefused): the window then
 // shows nothing new.
-class ActiveGroupUpload : public Operation {
+class ActiveGroupUpload : public LinkOwningOperation {
   Q_OBJECT
 
  public:
   explicit ActiveGroupUpload(DeviceBackend& backend, QObject* parent = nullptr)
-      : Operation(backend, "ActiveGroupUpload", parent) {}
+      : LinkOwningOperation(backend, "ActiveGroupUpload", parent) {}
   // The block's text (664 hexadecimal characters with a fitting checksum; its own device index, checksum and end
   // byte are not sent).
   VerbResult Begin(const std::string& block);
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  protected:
   void Run() override;
@@ -180,7 +172,7 @@ class ActiveGroupUpload : public Operation {
 // lengthens its own gap only; the lateness is neither added to the next wait nor taken out of it.
 // A header or body the link refuses stops the upload there (Failed, FinishRefused): StoppedAt() names the group, the
 // groups before it were written, it and the ones after were not.
-class AllGroupsUpload : public Operation {
+class AllGroupsUpload : public LinkOwningOperation {
   Q_OBJECT
 
  public:
@@ -189,8 +181,6 @@ class AllGroupsUpload : public Operation {
   int Uploaded() const { return uploaded_; }
   // The group whose frames the link refused (1..20), 0 when none was.
   int StoppedAt() const { return stoppedAt_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
   WindowTimer Timer10{"Timer10", kUploadStepMs, TimeSource()};
 
@@ -215,19 +205,18 @@ class AllGroupsUpload : public Operation {
 // From one unit (BeginFromDevice: its active group is asked first, and kept when it comes), or from a group file
 // (BeginFromFile). Afterwards only the slot scan runs again; its first send brings the poll back. A frame the link
 // refuses ends it (Failed, FinishRefused) without a further frame and without showing the block.
-class InitialDataLoad : public Operation {
+class InitialDataLoad : public LinkOwningOperation {
   Q_OBJECT
 
  public:
   explicit InitialDataLoad(DeviceBackend& backend, QObject* parent = nullptr)
-      : Operation(backend, "InitialDataLoad", parent) {}
+      : LinkOwningOperation(backend, "InitialDataLoad", parent) {}
   // id 1..255 of the source unit: Refused outside it.
   VerbResult BeginFromDevice(int sourceId);
   VerbResult BeginFromFile(const std::string& block);
   // The source unit's block has arrived (or the file's block is taken): the copy runs.
   bool Copying() const { return copying_; }
   int SourceId() const { return sourceId_; }
-  bool OwnsLink() const override { return true; }
   Resume Afterwards() const override { return Result() == Outcome::Done ? Resume::ScanOnly : Resume::AsBefore; }
 
  signals:
@@ -240,7 +229,6 @@ class InitialDataLoad : public Operation {
 
  private:
   void Copy(int firstWaitMs);
-  void Upload(int headerToBodyMs, std::function<void()> then);
 
   std::string block_;
   int sourceId_ = 0;  // 0: from a file

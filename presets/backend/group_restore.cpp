@@ -1,7 +1,6 @@
 #include "presets/backend/group_restore.h"
 
 #include <algorithm>
-#include <span>
 
 #include "backend/device_backend.h"
 #include "presets/backend/group_actions.h"
@@ -117,20 +116,7 @@ void GroupsRestore::PutBackActive() {
 }
 
 void GroupsRestore::UploadActive(const std::string& block, std::function<void()> then) {
-  DeviceSession& s = Session();
-  s.PendingBlock = block;
-  if (!Transmit(WriteBlockHeader(s.DeviceIndex))) {
-    FinishRefused(QStringLiteral("a header was not sent"));
-    return;
-  }
-  After(kActiveHeaderToBodyMs, [this, block, then = std::move(then)] {
-    const Bytes body = BuildBlockBody(block, Session().DeviceIndex, 0);
-    if (!TransmitBlockBody(std::span<const std::uint8_t, kUsbBlockBodySize>(body.data(), body.size()))) {
-      FinishRefused(QStringLiteral("a body was not sent"));
-      return;
-    }
-    then();
-  });
+  UploadBlock(WriteBlockHeader(Session().DeviceIndex), block, 0, kActiveHeaderToBodyMs, std::move(then));
 }
 
 void GroupsRestore::CleanUp() {

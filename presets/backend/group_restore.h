@@ -21,7 +21,7 @@ inline constexpr int kStoreAckTimeoutMs = 5000;  // a store acknowledge: 12 byte
 inline constexpr int kRestoreSettleMs = 50;      // after the poll stops, and after each acknowledge
 inline constexpr int kActiveReadTimeoutMs = 3000;
 
-class GroupsRestore : public Operation {
+class GroupsRestore : public LinkOwningOperation {
   Q_OBJECT
 
  public:
@@ -31,7 +31,7 @@ class GroupsRestore : public Operation {
     std::string name;    // 8-bit text; stored as the store frame carries it (NameAsStored)
   };
   explicit GroupsRestore(DeviceBackend& backend, QObject* parent = nullptr)
-      : Operation(backend, "GroupsRestore", parent) {}
+      : LinkOwningOperation(backend, "GroupsRestore", parent) {}
   // NoLink, InBroadcast (nothing acknowledges), Refused (no group, a number out of range or twice, a block that is no
   // block, a name over the field's 20 bytes), Busy, Queued. `finalActive`: the block the active set holds at the end; without it, the unit's own.
   VerbResult Begin(std::vector<Group> groups, std::optional<std::string> finalActive = std::nullopt);
@@ -43,8 +43,6 @@ class GroupsRestore : public Operation {
   int Current() const { return current_; }
   // The active group read at the start (empty when a final block was given, or before it came).
   const std::string& OriginalActive() const { return original_; }
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  protected:
   void Run() override;

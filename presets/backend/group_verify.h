@@ -18,7 +18,7 @@ namespace k7310 {
 inline constexpr int kReadBackSettleMs = 50;
 inline constexpr int kReadBackTimeoutMs = 3000;  // one block: about 0.35 s on the serial line
 
-class GroupReadBack : public Operation {
+class GroupReadBack : public LinkOwningOperation {
   Q_OBJECT
 
  public:
@@ -32,7 +32,7 @@ class GroupReadBack : public Operation {
   };
 
   explicit GroupReadBack(DeviceBackend& backend, QObject* parent = nullptr)
-      : Operation(backend, "GroupReadBack", parent) {}
+      : LinkOwningOperation(backend, "GroupReadBack", parent) {}
   // NoLink, InBroadcast (nothing answers), Refused (no target, a group out of range, a block that is no block),
   // Busy, Queued.
   VerbResult Begin(std::vector<Target> targets);
@@ -44,8 +44,6 @@ class GroupReadBack : public Operation {
   const std::vector<std::string>& Held() const { return held_; }
   // Every target was read and holds what was sent.
   bool Matches() const;
-  bool OwnsLink() const override { return true; }
-  Resume Afterwards() const override { return Resume::PollAndScan; }
 
  protected:
   void Run() override;

@@ -266,7 +266,7 @@ TEST_F(EqEditorTest, ZeroDbFlattensTheSixBandsOnlyWhileLinked) {
   EXPECT_EQ(Model().EqShelfGainIndex, before.EqShelfGainIndex);
   EXPECT_FALSE(form->RzGroupBox1->isVisibleTo(form.get()));
   EXPECT_TRUE(box->isEnabled());
-  EXPECT_FALSE(test::WritableSession(backend).ProgressSends);
+  EXPECT_FALSE(backend.Flattening().Running());
   EXPECT_TRUE(TakeUpdated().empty());
   EXPECT_EQ(box->RzEdit106->text(), QStringLiteral("6"));
 
@@ -279,8 +279,7 @@ TEST_F(EqEditorTest, ZeroDbFlattensTheSixBandsOnlyWhileLinked) {
   for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(form->GroupBox1),
                      static_cast<QWidget*>(form->GroupBox2), static_cast<QWidget*>(form->GroupBox3)})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-  EXPECT_TRUE(test::WritableSession(backend).ProgressSends);
-  EXPECT_EQ(test::WritableSession(backend).ProgressCount, 0);
+  EXPECT_TRUE(backend.Flattening().Running());
   EXPECT_EQ(TakeUpdated(), (std::vector<int>{18, 19, 20, 21, 22, 23}));
   std::set<int> six;
   for (int k = 18; k < 24; ++k) six.insert(EqBandSlot(k));

@@ -158,7 +158,7 @@ TEST(Eq, ZeroDbIsRefusedUntilTheActiveGroupHasArrivedThenFlattensBehindTheProgre
   ASSERT_TRUE(box.isVisible());
   box.RzButton97->click();
   EXPECT_FALSE(f.RzGroupBox1->isVisibleTo(&f));
-  EXPECT_FALSE(s.ProgressSends);
+  EXPECT_FALSE(rig.app.backend.Flattening().Running());
   EXPECT_FALSE(s.commandSlots.AnyPending());
   for (QWidget* w : {static_cast<QWidget*>(&box), static_cast<QWidget*>(f.GroupBox1)})
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
@@ -180,7 +180,7 @@ TEST(Eq, ZeroDbIsRefusedUntilTheActiveGroupHasArrivedThenFlattensBehindTheProgre
   ASSERT_TRUE(WaitUntil([&] { return !f.RzGroupBox1->isVisibleTo(&f); }, 30000)) << "the progress never ended";
   EXPECT_EQ(f.RzGroupBox1->RzProgressBar1->value(), 96);
   EXPECT_TRUE(box.isEnabled());
-  EXPECT_FALSE(s.ProgressSends);
+  EXPECT_FALSE(rig.app.backend.Flattening().Running());
   // Each band's record at 0 dB (gain index 120 = 78), the rest of the unit's flat group: frequency index 0, PEQ,
   // shelf gain 0 dB, Q index 4.
   // The last frame leaves with the progress's end; the unit logs it a moment later.

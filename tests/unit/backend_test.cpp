@@ -46,9 +46,6 @@ class Backend : public ::testing::Test {
     QObject::connect(&backend, &DeviceBackend::ModelApplied, [this] { log.push_back("applied"); });
     QObject::connect(&backend, &DeviceBackend::PortSelectionLocked, [this] { log.push_back("locked"); });
     QObject::connect(&backend, &DeviceBackend::GroupNamesReceived, [this] { log.push_back("names"); });
-    QObject::connect(&backend, &DeviceBackend::RecallFinished, [this] { log.push_back("recalled"); });
-    QObject::connect(&backend, &DeviceBackend::BlockKept, [this](const std::string&) { log.push_back("kept"); });
-    QObject::connect(&backend, &DeviceBackend::BlockForFile, [this](const std::string&) { log.push_back("file"); });
     QObject::connect(&backend, &DeviceBackend::SettingsAcknowledged, [this] { log.push_back("id-ack"); });
     QObject::connect(&backend, &DeviceBackend::StatusReceived,
                      [this](const StatusReply& r) { log.push_back("status " + std::to_string(r.attenuationDb)); });
@@ -97,13 +94,15 @@ TEST_F(Backend, HandshakeFromBlockToNamesStartsTheSchedulerAndThePoll) {
 
 TEST_F(Backend, RoutedBlocksGoToTheirFeatures) {
   Connect();
+  // A recalled block is shown; one for a file or kept is not (the operation that asked takes it).
   const struct {
     bool RoutingFlags::*flag;
-    const char* seen;
+    const char* name;
+    bool applied;
     bool pollAfter;
-  } cases[] = {{&RoutingFlags::AwaitRecall, "recalled", false},  // the operation that asked gives the poll back
-               {&RoutingFlags::AwaitDumpOne, "file", false},
-               {&RoutingFlags::AwaitKeep, "kept", false}};
+  } cases[] = {{&RoutingFlags::AwaitRecall, "recall", true, false},  // the operation that asked gives the poll back
+               {&RoutingFlags::AwaitDumpOne, "file", false, false},
+               {&RoutingFlags::AwaitKeep, "keep", false, false}};
   for (const auto& c : cases) {
     log.clear();
     test::BackendProbe(backend).SetTimer(TimerId::Timer1, false);
@@ -112,11 +111,11 @@ TEST_F(Backend, RoutedBlocksGoToTheirFeatures) {
     test::WritableSession(backend).flags.*c.flag = true;
     const std::size_t written = link.written.size();
     link.Feed(test::NeutralBlockText());
-    EXPECT_NE(std::find(log.begin(), log.end(), c.seen), log.end()) << c.seen;
-    EXPECT_EQ(link.written.size(), written) << c.seen;  // no names query: this is not a connect
-    EXPECT_FALSE(On(TimerId::chcon112)) << c.seen;
-    EXPECT_EQ(On(TimerId::Timer1), c.pollAfter) << c.seen;
-    EXPECT_FALSE(test::WritableSession(backend).flags.*c.flag) << c.seen;
+    EXPECT_EQ(std::find(log.begin(), log.end(), "applied") != log.end(), c.applied) << c.name;
+    EXPECT_EQ(link.written.size(), written) << c.name;  // no names query: this is not a connect
+    EXPECT_FALSE(On(TimerId::chcon112)) << c.name;
+    EXPECT_EQ(On(TimerId::Timer1), c.pollAfter) << c.name;
+    EXPECT_FALSE(test::WritableSession(backend).flags.*c.flag) << c.name;
   }
 }
 

@@ -675,6 +675,42 @@ TEST_F(PresetOps, AChangeOnItsWayWhenAnActionStartsWaitsForTheActionsEnd) {
   EXPECT_EQ(c.backend.Model().OutGainIndex[0], 130);
 }
 
+// "0 dB" is an operation that does not own the link: its six band frames go through the scan (the poll between
+// them), the progress moves after each and is done with the sixth, and no other long action starts meanwhile. A link
+// lost under it ends it without a done.
+TEST_F(PresetOps, ZeroDbSendsSixBandFramesThroughTheScanWithProgressAndHoldsTheRunnerUntilTheSixth) {
+  Bench& b = Link();
+  std::vector<std::pair<int, bool>> progress;
+  QObject::connect(&b.backend, &DeviceBackend::SendProgress,
+                   [&](int percent, bool done) { progress.emplace_back(percent, done); });
+  Operation& flatten = b.backend.Flattening();
+  Watch watch(flatten);
+  const std::size_t mark = b.rec.Mark();
+  ASSERT_EQ(b.backend.FlattenEq(kHigh), VerbResult::Queued);
+  EXPECT_EQ(b.backend.FlattenEq(kMid), VerbResult::Busy);
+  GroupRecall recall(b.backend);
+  EXPECT_EQ(recall.Begin(0), VerbResult::Busy);
+  EXPECT_EQ(b.Now(), kPollAndScan);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(flatten.Result(), Outcome::Done);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, bool>>{
+                          {16, false}, {32, false}, {48, false}, {64, false}, {80, false}, {96, true}}));
+  std::vector<std::string> bands = b.rec.Since(mark);
+  std::erase(bands, w::StatusQuery(kDevice));
+  EXPECT_EQ(bands.size(), 6u);
+  EXPECT_FALSE(b.backend.Runner().Busy());
+  for (int k = 0; k < kBandsPerChannel; ++k) EXPECT_EQ(b.backend.Model().EqPeakGainIndex[k], kFlatEqGainIndex);
+
+  progress.clear();
+  ASSERT_EQ(b.backend.FlattenEq(kLow), VerbResult::Queued);
+  ASSERT_TRUE(b.Until([&] { return !progress.empty(); }));
+  b.link.Vanish();
+  EXPECT_EQ(flatten.Result(), Outcome::LinkLost);
+  EXPECT_EQ(watch.finishes, 2);
+  EXPECT_FALSE(b.backend.Runner().Busy());
+  EXPECT_FALSE(progress.back().second);
+}
+
 // A failed initial data load (the link refused a header) ends at once, shows nothing, and gives the scan back like
 // every ending: an edit made afterwards reaches the units. Before, the scan stayed off and edits were queued for ever.
 TEST_F(PresetOps, AFailedInitialDataLoadGivesTheScanBackAndAnEditReachesTheWire) {
@@ -917,8 +953,6 @@ TEST_F(PresetOpsLongWaits, ASaveWithoutAnAnswerTimesOutAndTheNextGroupIsAppliedN
   Watch watch(save);
   int handed = 0;
   QObject::connect(&save, &ActiveGroupSave::BlockReady, [&] { ++handed; });
-  int forFile = 0;
-  QObject::connect(&b.backend, &DeviceBackend::BlockForFile, [&] { ++forFile; });
   int applied = 0;
   QObject::connect(&b.backend, &DeviceBackend::ModelApplied, [&] { ++applied; });
   ASSERT_EQ(save.Begin(), VerbResult::Queued);
@@ -930,7 +964,6 @@ TEST_F(PresetOpsLongWaits, ASaveWithoutAnAnswerTimesOutAndTheNextGroupIsAppliedN
   const std::size_t mark = b.rec.Mark();
   b.link.Feed(ActiveBlock(kDevice, NeutralPayload(60)));
   EXPECT_EQ(handed, 0);
-  EXPECT_EQ(forFile, 0);
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(b.backend.Model().OutGainIndex[0], 60);
   EXPECT_EQ(b.rec.Since(mark), std::vector<std::string>{w::NamesQuery(kDevice)});
@@ -1039,8 +1072,6 @@ TEST_F(PresetOpsDownloads, ADownloadWithoutAllTwentyBlocksTimesOutAfter16Seconds
   Watch watch(save);
   int handed = 0;
   QObject::connect(&save, &AllGroupsSave::BlocksReady, [&] { ++handed; });
-  int stored = 0;
-  QObject::connect(&b.backend, &DeviceBackend::StoredGroupReceived, [&] { ++stored; });
   // Only the first three requests are answered.
   QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
     if (f.size() == 12 && f[4] == 0xA2 && f[6] == 0x29 && f[5] >= 1 && f[5] <= 3) {
@@ -1063,7 +1094,6 @@ TEST_F(PresetOpsDownloads, ADownloadWithoutAllTwentyBlocksTimesOutAfter16Seconds
   EXPECT_EQ(b.Now(), kPollAndScan);
 
   b.link.Feed(StoredBlock(kDevice, 4, w::Raw(320, 4)));
-  EXPECT_EQ(stored, 3);
   EXPECT_EQ(save.Blocks().size(), 3u);
   EXPECT_EQ(b.backend.Session().DumpCount, 0);
 }

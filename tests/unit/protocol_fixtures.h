@@ -79,16 +79,12 @@ class RecordingHost : public SessionDriver {
     now = until;
   }
 
-  void ReportProgress(int p, bool done) override {
-    progress.push_back(p);
-    if (done) ++progressFinished;
-  }
+  void SlotSent() override { ++slotsSent; }
 
   long long now = 0;
   std::vector<Sent> sent;
   std::vector<std::string> switches;
-  std::vector<int> progress;
-  int progressFinished = 0;
+  int slotsSent = 0;
 
  private:
   struct State {

@@ -112,14 +112,13 @@ TEST_F(Scheduler, NothingIsQueuedOrSentWhileNoLinkIsOpen) {
   EXPECT_TRUE(h.sent.empty());
 }
 
-TEST_F(Scheduler, ProgressOverSixFrames) {
-  s.ProgressSends = true;
+// Each slot's frame is reported once it has gone (the "0 dB" progress counts them); the polls are not.
+TEST_F(Scheduler, EverySlotFrameSentIsReportedAndNoPoll) {
   for (int b = 0; b < 6; ++b) QueueCommand(s, EqBandSlot(b));
   StartIdle();
   h.RunUntil(4000);
-  EXPECT_EQ(h.progress, (std::vector<int>{16, 32, 48, 64, 80, 96}));
-  EXPECT_EQ(h.progressFinished, 1);
-  EXPECT_FALSE(s.ProgressSends);
+  EXPECT_EQ(h.slotsSent, 6);
+  EXPECT_GT(h.sent.size(), 6u);
 }
 
 TEST_F(Scheduler, PollEmptiesRxHexAndArmsTheWatchdogOnce) {
