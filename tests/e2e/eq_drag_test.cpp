@@ -8,6 +8,7 @@
 #include <vector>
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include "eq/scales.h"
 #include "eq/ui/response_graph.h"
@@ -156,6 +157,13 @@ TEST_F(Drag, AMoveRepaintsTheGraphOnceAndNoButton) {
   EXPECT_EQ(count.Of(graph), 1);
   EXPECT_EQ(count.Buttons(), 0);
   Mouse(graph, QEvent::MouseButtonRelease, {380, 150});
+  // The repaints of the changed parts add up to the whole: the window shows the graph's canvas.
+  const QPoint at = graph->mapTo(graph->window(), QPoint(0, 0));
+  const QImage shown = graph->screen()
+                           ->grabWindow(graph->window()->winId(), at.x(), at.y(), graph->width(), graph->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, graph->Canvas());
 }
 
 }  // namespace
