@@ -1,10 +1,10 @@
 // bench_eq_drag: what a marker drag on the EQ graph costs.
 //
 //   (1) one drag step through the window's EQ controller (UpdateBand and its Redraw): one band recomputed (its marker
-//       moves every step), the channel's eight arrays summed, the grid copied, the curve (672 columns) and the six
-//       markers with their numbers drawn on the 720 x 249 graph; also the band alone, the controller's Redraw alone
-//       and the drawing's three parts on the graph, and a whole group recomputed and redrawn. Thread CPU time,
-//       median of repeats.
+//       moves every step), the channel's eight arrays summed, the grid put back where the last redraw drew, the curve
+//       (672 columns) and the six markers with their numbers drawn on the 720 x 249 graph; also the band alone, the
+//       controller's Redraw alone and the drawing's three parts on the graph, and a whole group recomputed and
+//       redrawn. Thread CPU time, median of repeats.
 //   (2) one mouse move through the real window's controller (the band's edits, the queued frame, the redraw), the
 //       events sent straight to the graph, no event loop in between.
 //   (3) CPU of the real window while it is dragged: the High EQ panel open, 200 mouse moves a second for some
@@ -179,9 +179,17 @@ void StepFigures(EqController& eq, DeviceBackend& backend, ResponseGraph& graph)
   const std::span<const double> columns(sum.data() + (kFirstResponseColumn - kResponseColumnOffset),
                                         kLastResponseColumn - kFirstResponseColumn + 1);
   const std::array<QPoint, kBandsPerChannel> markers = Markers(curves, c);
-  const double copy = MedianMicros([&](int) { graph.CopyGrid(); }, n * 4);
+  // The grid puts back only what was drawn since: it is timed with a curve and the markers drawn before it.
   const double curve = MedianMicros([&](int) { graph.DrawResponseCurve(columns); }, n);
   const double marks = MedianMicros([&](int) { graph.DrawBandMarkers(markers); }, n);
+  const double copy = MedianMicros(
+                          [&](int) {
+                            graph.DrawResponseCurve(columns);
+                            graph.DrawBandMarkers(markers);
+                            graph.CopyGrid();
+                          },
+                          n) -
+                      curve - marks;
   const double recompute = MedianMicros([&](int) { RecomputeGroup(curves, model); }, n / 10);
   // What a group applied costs the controller (its ModelApplied handler with the EQ panel open).
   const double group = MedianMicros(
@@ -217,7 +225,8 @@ void StepFigures(EqController& eq, DeviceBackend& backend, ResponseGraph& graph)
               step, 1e6 / step);
   std::printf("  band alone (UpdateBand, peak): %.2f us; composite curve: %.2f us; drawing alone: %.1f us\n", bandOnly,
               composite, draw);
-  std::printf("  drawing: grid copy %.2f us, curve %.1f us, six markers with numbers %.1f us\n", copy, curve, marks);
+  std::printf("  drawing: grid put back %.2f us, curve %.1f us, six markers with numbers %.1f us\n", copy, curve,
+              marks);
   std::printf("group applied (RecomputeGroup + one redraw): %.1f us CPU = %.1f drag steps (target <= 6); "
               "RecomputeGroup alone %.1f us\n",
               group, group / step, recompute);

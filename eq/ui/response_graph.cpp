@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,48 +120,81 @@ void ResponseGraph::EnsureGrid() const {
   for (const Label& l : kLevelLabels) Text(grid_, l.x, l.y, QString::fromLatin1(l.text), arial, kLabelText, &kLabelBox);
   for (const Label& l : kFreqLabels) Text(grid_, l.x, l.y, QString::fromLatin1(l.text), arial, kLabelText, &kLabelBox);
   canvas_ = grid_.copy();
+  drawnColumns_.assign(static_cast<std::size_t>(height), {width, -1});
+  drawn_ = Box{};
+}
+
+void ResponseGraph::Touch(int x0, int y0, int x1, int y1, Box& box) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, canvas_.width() - 1), y1 = std::min(y1, canvas_.height() - 1);
+  if (x0 > x1 || y0 > y1) return;
+  for (int y = y0; y <= y1; ++y) {
+    std::pair<int, int>& row = drawnColumns_[static_cast<std::size_t>(y)];
+    row.first = std::min(row.first, x0);
+    row.second = std::max(row.second, x1);
+  }
+  box.Add({x0, y0, x1, y1});
 }
 
 void ResponseGraph::CopyGrid() {
   EnsureGrid();
-  // Into the image already there: a drag redraws many times a second.
-  if (canvas_.size() != grid_.size() || canvas_.format() != grid_.format())
-    canvas_ = grid_.copy();
-  else
-    std::memcpy(canvas_.bits(), grid_.constBits(), static_cast<std::size_t>(grid_.sizeInBytes()));
-  update();
+  if (drawn_.left > drawn_.right) return;
+  // Only the rows' drawn spans: a drag redraws many times a second.
+  uchar* to = canvas_.bits();
+  const uchar* from = grid_.constBits();
+  const qsizetype line = grid_.bytesPerLine();
+  constexpr int kPixel = 4;  // RGB32
+  for (int y = drawn_.top; y <= drawn_.bottom; ++y) {
+    std::pair<int, int>& row = drawnColumns_[static_cast<std::size_t>(y)];
+    if (row.first > row.second) continue;
+    const qsizetype at = y * line + row.first * kPixel;
+    std::memcpy(to + at, from + at, static_cast<std::size_t>((row.second - row.first + 1) * kPixel));
+    row = {grid_.width(), -1};
+  }
+  update(drawn_.Rect());
+  drawn_ = Box{};
 }
 
 void ResponseGraph::DrawResponseCurve(std::span<const double> sums) {
   EnsureGrid();
   const int h = grid_.height();
   QPoint at;
+  Box curve;
   for (std::size_t k = 0; k < sums.size(); ++k) {
     const int x = 42 + static_cast<int>(k);
     const int y = static_cast<int>((15 - sums[k]) / 45 * (h - 38) + 16);
     if (k == 0)
       at = {x, y};
     else {
+      // The line stays within its end points' box.
       Line(canvas_, at, {x, y}, kCurve);
+      Touch(std::min(at.x(), x), std::min(at.y(), y), std::max(at.x(), x), std::max(at.y(), y), curve);
       at = {x, y};
     }
   }
-  update();
+  drawn_.Add(curve);
+  update(curve.Rect());
 }
 
 void ResponseGraph::DrawBandMarkers(const std::array<QPoint, 6>& markers) {
   EnsureGrid();
+  Box drawn;
   for (std::size_t b = 0; b < markers.size(); ++b) {
     const QPoint m = markers[b];
     FillRect(canvas_, {m.x() - 4, m.y() - 4}, {m.x() + 4, m.y() + 4}, kBandColors[b]);
+    Touch(m.x() - 4, m.y() - 4, m.x() + 3, m.y() + 3, drawn);
   }
   const QRgb white = QColor(Qt::white).rgb();
   for (std::size_t b = 0; b < markers.size(); ++b) {
     const QPoint m = markers[b];
     const QPoint at(m.x() - 2, m.y() < 117 ? m.y() - 18 : m.y() + 4);
-    for (const QPoint& p : NumberPixels(static_cast<int>(b) + 1)) Put(canvas_, at.x() + p.x(), at.y() + p.y(), white);
+    for (const QPoint& p : NumberPixels(static_cast<int>(b) + 1)) {
+      Put(canvas_, at.x() + p.x(), at.y() + p.y(), white);
+      Touch(at.x() + p.x(), at.y() + p.y(), at.x() + p.x(), at.y() + p.y(), drawn);
+    }
   }
-  update();
+  drawn_.Add(drawn);
+  update(drawn.Rect());
 }
 
 const std::vector<QPoint>& ResponseGraph::NumberPixels(int number) {

@@ -1,10 +1,14 @@
 // The marker drag's rules, in the real window without a unit: which marker a press picks, the drag's bounds, the
-// row-to-gain mapping, and that a drag without a link changes the model and the graph but queues nothing.
+// row-to-gain mapping, that a drag without a link changes the model and the graph but queues nothing, and what one
+// move repaints.
 #include "tests/e2e/rig.h"
 #include "tests/e2e/user_input.h"
 
+#include <map>
 #include <vector>
+#include <QAbstractButton>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include "eq/scales.h"
 #include "eq/ui/response_graph.h"
@@ -91,6 +95,75 @@ TEST_F(Drag, BoundsKeepEachCoordinateOnItsOwnAndRow86GivesIndex121) {
   EXPECT_EQ(m.EqFreqIndex[1], 243);
   // Without a link nothing is queued, but the graph shows the band.
   EXPECT_FALSE(rig->app.backend.Session().commandSlots.AnyPending());
+}
+
+// Counts the paint events of every widget for as long as it lives.
+class PaintCount : public QObject {
+ public:
+  PaintCount() { QApplication::instance()->installEventFilter(this); }
+  std::map<QObject*, int> paints;
+  int Of(QObject* o) const {
+    const auto it = paints.find(o);
+    return it == paints.end() ? 0 : it->second;
+  }
+  int Buttons() const {
+    int n = 0;
+    for (const auto& [o, count] : paints)
+      if (qobject_cast<QAbstractButton*>(o)) n += count;
+    return n;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints[o];
+    return false;
+  }
+};
+
+// Each move repaints the graph once, whatever else follows the band (its row's edits), and no button; moves queued
+// before the window paints share one repaint.
+TEST_F(Drag, AMoveRepaintsTheGraphOnceAndNoButton) {
+  ASSERT_TRUE(graph->isVisible());
+  Mouse(graph, QEvent::MouseButtonPress, {177, 86});
+  ASSERT_TRUE(Eq().Dragging());
+  const ParameterModel& m = rig->app.backend.Session().model;
+  {
+    // The window's first paint (the panel just opened) comes before the count starts.
+    PaintCount first;
+    ASSERT_TRUE(WaitUntil([&] { return first.Of(graph) > 0; }, 15000));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  const struct {
+    QPoint at;
+    int freq, gain;  // the band's indices after the move
+  } moves[] = {{{250, 60}, GraphXToFreqIndex(250), GraphYToGainIndex(60)},
+               {{400, 150}, GraphXToFreqIndex(400), GraphYToGainIndex(150)},
+               {{401, 150}, GraphXToFreqIndex(401), GraphYToGainIndex(150)},
+               {{120, 190}, GraphXToFreqIndex(120), GraphYToGainIndex(190)}};
+  for (const auto& move : moves) {
+    PaintCount count;
+    Mouse(graph, QEvent::MouseMove, move.at);
+    EXPECT_EQ(m.EqFreqIndex[1], move.freq);
+    EXPECT_EQ(m.EqPeakGainIndex[1], move.gain);
+    EXPECT_TRUE(WaitUntil([&] { return count.Of(graph) > 0; }, 15000)) << "the graph was not repainted";
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(count.Of(graph), 1) << move.at.x() << "," << move.at.y();
+    EXPECT_EQ(count.Buttons(), 0) << move.at.x() << "," << move.at.y();
+  }
+  PaintCount count;
+  for (int i = 0; i < 5; ++i) Mouse(graph, QEvent::MouseMove, {300 + 20 * i, 70 + 20 * i});
+  EXPECT_TRUE(WaitUntil([&] { return count.Of(graph) > 0; }, 15000)) << "the graph was not repainted";
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(count.Of(graph), 1);
+  EXPECT_EQ(count.Buttons(), 0);
+  Mouse(graph, QEvent::MouseButtonRelease, {380, 150});
+  // The repaints of the changed parts add up to the whole: the window shows the graph's canvas.
+  const QPoint at = graph->mapTo(graph->window(), QPoint(0, 0));
+  const QImage shown = graph->screen()
+                           ->grabWindow(graph->window()->winId(), at.x(), at.y(), graph->width(), graph->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, graph->Canvas());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <array>
 #include <vector>
 
 #include "eq/response.h"
@@ -100,6 +101,35 @@ TEST_F(Graph, ThePeakExampleIsDrawnAtItsRow) {
   EXPECT_EQ(row, 30);
   EXPECT_EQ(At(graph.Canvas(), 430, 30), QColor(255, 0, 0));
   EXPECT_EQ(At(graph.Canvas(), 42, 86), QColor(255, 0, 0));  // far from the band: 0 dB
+}
+
+// A redraw puts back only what the last ones drew: after curves and markers anywhere, partly or wholly off the image,
+// and the grid put back, the canvas is the grid again, pixel for pixel.
+TEST_F(Graph, PuttingTheGridBackWipesEverythingDrawn) {
+  const struct {
+    double level;  // the whole curve at one level, or a zigzag around it
+    bool zigzag;
+    std::array<QPoint, 6> markers;
+  } draws[] = {
+      {0, false, {{{101, 86}, {177, 86}, {236, 86}, {294, 86}, {371, 86}, {429, 86}}}},
+      {12, true, {{{97, 32}, {689, 198}, {300, 116}, {300, 117}, {2, 2}, {717, 246}}}},
+      {-60, false, {{{-30, -30}, {750, 300}, {-3, 120}, {722, 5}, {400, -10}, {400, 252}}}},  // beyond every edge
+      {40, true, {{{0, 0}, {719, 248}, {1, 247}, {718, 1}, {360, 124}, {361, 125}}}},
+  };
+  for (const auto& d : draws) {
+    std::vector<double> sums(672);
+    for (std::size_t k = 0; k < sums.size(); ++k) sums[k] = d.level + (d.zigzag && k % 2 ? -30.0 : 0.0);
+    graph.DrawResponseCurve(sums);
+    graph.DrawBandMarkers(d.markers);
+    EXPECT_NE(graph.Canvas(), graph.GridBitmap()) << d.level;
+    graph.CopyGrid();
+    EXPECT_EQ(graph.Canvas(), graph.GridBitmap()) << d.level;
+  }
+  // Several draws before one put back.
+  for (const auto& d : draws) graph.DrawBandMarkers(d.markers);
+  graph.DrawResponseCurve(std::vector<double>(672, 5.0));
+  graph.CopyGrid();
+  EXPECT_EQ(graph.Canvas(), graph.GridBitmap());
 }
 
 }  // namespace
