@@ -36,7 +36,7 @@ Operation::~Operation() {
   // An operation destroyed while it runs leaves the runner free.
   if (running_) {
     running_ = false;
-    backend_.Runner().Ended(*this);
+    backend_.Runner().Abandoned(*this);
   }
 }
 
@@ -126,6 +126,8 @@ bool OperationRunner::Start(Operation& op) {
     return false;
   }
   current_ = &op;
+  ownsLink_ = op.OwnsLink();
+  afterwards_ = static_cast<int>(op.Afterwards());
   op.running_ = true;
   op.cancelled_ = false;
   op.result_ = Outcome::Done;
@@ -166,12 +168,12 @@ void OperationRunner::SlotSent() {
 void OperationRunner::Ended(Operation& op) {
   if (current_ != &op) return;
   current_ = nullptr;
-  if (op.OwnsLink() && backend_.LinkOpen()) {
+  if (ownsLink_ && backend_.LinkOpen()) {
     // Whatever the ending (a failed upload, a source that did not answer), the scan runs again: without it every
     // edit made afterwards would be queued and never sent. In broadcast mode, where nothing answers, it is all the
     // traffic there is.
     bool poll = false;
-    switch (op.Afterwards()) {
+    switch (static_cast<Operation::Resume>(afterwards_)) {
       case Operation::Resume::AsBefore: poll = pollWasOn_ || scanWasOn_; break;
       case Operation::Resume::PollAndScan: poll = true; break;
       case Operation::Resume::ScanOnly: break;
@@ -180,6 +182,19 @@ void OperationRunner::Ended(Operation& op) {
     backend_.timers_[TimerId::sendTimer].SetEnabled(true);
   }
   emit OperationEnded(&op);
+}
+
+void OperationRunner::Abandoned(Operation& op) {
+  if (current_ != &op) return;
+  DeviceSession& s = backend_.session_;
+  s.flags.AwaitRecall = false;
+  s.flags.AwaitSaveAck = false;
+  s.flags.AwaitDumpOne = false;
+  s.flags.AwaitDumpAll = false;
+  s.DumpCount = 0;
+  // A handshake's watchdogs would end the link it no longer waits on.
+  for (TimerId id : {TimerId::chcon, TimerId::chcon112, TimerId::chcon188}) backend_.timers_[id].SetEnabled(false);
+  Ended(op);
 }
 
 }  // namespace k7310

@@ -174,11 +174,17 @@ class OperationRunner : public QObject {
   void SlotSent();
   // The operation has finished: the traffic it took is given back.
   void Ended(Operation& op);
+  // The operation is being destroyed while it runs: what it awaited is awaited no more (its own clean-up, a
+  // virtual, can no longer be called), then it ends as any other.
+  void Abandoned(Operation& op);
 
   DeviceBackend& backend_;
   Operation* current_ = nullptr;
   bool pollWasOn_ = false;
   bool scanWasOn_ = false;
+  // The running operation's answers, asked when it started: its destructor cannot ask them again.
+  bool ownsLink_ = false;
+  int afterwards_ = 0;
 };
 
 }  // namespace k7310

@@ -927,9 +927,9 @@ TEST_F(PresetOps, AnOperationDestroyedWhileItRunsFreesTheRunnerAndGivesTheLinkBa
   recall.reset();
   EXPECT_EQ(b.backend.Runner().Current(), nullptr);
   EXPECT_FALSE(finished);
-  // Past its time-out: nothing of it fires (a fired wait of a destroyed operation would touch freed memory).
-  b.clock.Advance(kRecallTimeoutMs + 1000);
-  EXPECT_FALSE(finished);
+  // The poll and the scan it took are given back, and the recall's block is awaited no more.
+  EXPECT_EQ(b.Now(), kPollAndScan);
+  EXPECT_FALSE(b.backend.Session().flags.AwaitRecall);
   // Another long action begins and ends as usual.
   GroupRecall next(b.backend);
   Watch watch(next);
@@ -944,6 +944,10 @@ TEST_F(PresetOps, AnOperationDestroyedWhileItRunsFreesTheRunnerAndGivesTheLinkBa
   EXPECT_EQ(next.Result(), Outcome::Done);
   EXPECT_EQ(b.backend.Model().OutGainIndex[0], 130);
   EXPECT_EQ(b.Now(), kPollAndScan);
+  // Past the destroyed one's time-out: nothing of it fires (a wait of a destroyed operation would touch freed
+  // memory; the sanitizer build sees it).
+  b.clock.Advance(kRecallTimeoutMs + 1000);
+  EXPECT_FALSE(finished);
 }
 
 // A save without an answer must not leave the next block waiting to be saved: it is applied.
