@@ -462,7 +462,13 @@ TEST(HttpGuard, WhatIsTooLongIsRefusedBeforeItIsRead) {
   }
   const long peak = ProcKib(pid, "VmHWM");
   std::printf("idle %ld KiB, peak %ld KiB\n", idle, peak);
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer keeps freed memory in quarantine: the server's resident figure then says nothing of what it
+  // kept. The plain build checks it.
+  (void)peak;
+#else
   EXPECT_LT(peak - idle, 16 * 1024) << "the server kept what it was sent";
+#endif
   EXPECT_GE(serve.Volume(), 0) << "still serving";
 }
 

@@ -147,7 +147,8 @@ TEST(SerialLink, HangUpIsReportedOnceAndClosesThePort) {
   EXPECT_EQ(vanished, 1);
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(link.Write(QueryStatus(0)));  // a closed port takes nothing, and says so
-  EXPECT_FALSE(link.Open(sim.paths[0]));
+  // The path is not opened again: the number of a gone pseudo-terminal goes to the next one made, which may be
+  // another test's line running beside this one.
 }
 
 }  // namespace
