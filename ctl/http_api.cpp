@@ -155,8 +155,8 @@ class HttpApi::Routes {
     int group = 0;    // 1..8
     int channel = -1;  // an output, or Main
   };
-  struct Spec;
-  static const Spec kSpecs[];
+  struct RouteRow;
+  static const RouteRow kRoutes[];
   static const char* MethodName(Method m);
   static std::optional<Params> Match(const char* path, const QStringList& rest, QString& why);
 
@@ -239,13 +239,13 @@ Answer HttpApi::Routes::Unit(const QStringList& path) {
 
 // One route of a unit: its method, its path after /api/v1/units/{id}/ ("{group}": a group 1..8, "{output}": high,
 // mid or low, "{channel}": those or main), and what it does.
-struct HttpApi::Routes::Spec {
+struct HttpApi::Routes::RouteRow {
   Method method;
   const char* path;
   Answer (Routes::*run)(const Params&);
 };
 
-const HttpApi::Routes::Spec HttpApi::Routes::kSpecs[] = {
+const HttpApi::Routes::RouteRow HttpApi::Routes::kRoutes[] = {
     {Method::Post, "groups/{group}/recall", &Routes::Recall},
     {Method::Post, "volume/up", &Routes::VolumeUp},
     {Method::Post, "volume/down", &Routes::VolumeDown},
@@ -304,19 +304,19 @@ Answer HttpApi::Routes::Action(const QStringList& rest) {
   // The route first (404: a malformed path is not a route), then its method (405), then whether the link is free
   // (409), then the request (400).
   QString why;
-  const Spec* found = nullptr;
+  const RouteRow* found = nullptr;
   QByteArray allow;
   Params params;
-  for (const Spec& spec : kSpecs) {
+  for (const RouteRow& route : kRoutes) {
     QString notThis;
-    const auto matched = Match(spec.path, rest, notThis);
+    const auto matched = Match(route.path, rest, notThis);
     if (!matched) {
       if (why.isEmpty()) why = notThis;
       continue;
     }
-    allow += QByteArray(allow.isEmpty() ? "" : ", ") + MethodName(spec.method);
-    if (spec.method == method_) {
-      found = &spec;
+    allow += QByteArray(allow.isEmpty() ? "" : ", ") + MethodName(route.method);
+    if (route.method == method_) {
+      found = &route;
       params = *matched;
     }
   }
