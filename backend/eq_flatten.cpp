@@ -24,4 +24,8 @@ void EqFlatten::OnSlotSent() {
   if (done) Finish(Outcome::Done);
 }
 
+void EqFlatten::CleanUp() {
+  if (sent_ < kFlattenFrames) emit Backend().SendProgress(kFlattenStepPercent * sent_, true);
+}
+
 }  // namespace k7310

@@ -25,6 +25,8 @@ class EqFlatten : public Operation {
  protected:
   void Run() override;
   void OnSlotSent() override;
+  // An end before the sixth frame (the link lost, a disconnect) ends the progress too, where it stood.
+  void CleanUp() override;
 
  private:
   int channel_ = 0;

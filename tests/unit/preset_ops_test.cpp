@@ -677,7 +677,7 @@ TEST_F(PresetOps, AChangeOnItsWayWhenAnActionStartsWaitsForTheActionsEnd) {
 
 // "0 dB" is an operation that does not own the link: its six band frames go through the scan (the poll between
 // them), the progress moves after each and is done with the sixth, and no other long action starts meanwhile. A link
-// lost under it ends it without a done.
+// lost under it ends it, and its progress where it stood (the window's progress box goes with it).
 TEST_F(PresetOps, ZeroDbSendsSixBandFramesThroughTheScanWithProgressAndHoldsTheRunnerUntilTheSixth) {
   Bench& b = Link();
   std::vector<std::pair<int, bool>> progress;
@@ -708,7 +708,8 @@ TEST_F(PresetOps, ZeroDbSendsSixBandFramesThroughTheScanWithProgressAndHoldsTheR
   EXPECT_EQ(flatten.Result(), Outcome::LinkLost);
   EXPECT_EQ(watch.finishes, 2);
   EXPECT_FALSE(b.backend.Runner().Busy());
-  EXPECT_FALSE(progress.back().second);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.back(), std::make_pair(progress[progress.size() - 2].first, true));
 }
 
 // A failed initial data load (the link refused a header) ends at once, shows nothing, and gives the scan back like
