@@ -281,7 +281,7 @@ TEST_F(Ctl3, GroupNamesInTheCodePageGiven) {
   EXPECT_TRUE(unknown.err.contains("no-such-page")) << unknown.err.toStdString();
 }
 
-TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
+TEST_F(Ctl3, BackupOfThreeUnits) {
   const QString backup = dir_.filePath("backup");
   const CtlRun b = On({"backup", "--max-id", "3", backup, "-o", "json"});
   ASSERT_EQ(b.code, 0) << b.err.toStdString();
@@ -300,13 +300,23 @@ TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
     EXPECT_EQ(Payload(active[0]), Payload(sim_->ActiveBlock(i + 1)));
   }
   EXPECT_TRUE(QDir(backup).entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).isEmpty());  // no temporary files
-  const std::vector<std::string> groups2 = Lines(QDir(backup).filePath(units[1]["allGroupsFile"].toString()));
+}
+
+// A restore of one unit of a backup of three (--id) brings its changed group back and leaves the others alone.
+TEST_F(Ctl3, BackupRestoreOfOneUnitBringsAChangedGroupBack) {
+  const QString backup = dir_.filePath("backup");
+  const std::string block = sim_->ActiveBlock(1);
+  WriteBackup(backup, block, {1, 2, 3});
+  const auto name = [this](int unit, int group) {
+    return sim_->Command(QStringLiteral("name %1 %2").arg(unit).arg(group)).section(QLatin1Char(' '), -1);
+  };
+  const QString unit1Name4 = name(1, 4);
 
   // Unit 2's group 4 changes: another active set stored there.
   ASSERT_EQ(On({"set", "--id", "2", "mute", "mid", "on"}).code, 0);
   ASSERT_EQ(On({"store", "--id", "2", "Usr3", "Changed"}).code, 0);
   sim_->Command(QStringLiteral("recall 2 4"));
-  ASSERT_NE(Payload(sim_->ActiveBlock(2)), Payload(groups2[3]));
+  ASSERT_NE(Payload(sim_->ActiveBlock(2)), Payload(block));
 
   const CtlRun r = On({"restore", "--id", "2", backup, "-o", "json"});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -315,7 +325,9 @@ TEST_F(Ctl3, BackupOfThreeAndAChangedGroupRestored) {
   EXPECT_EQ(restored[0]["id"].toInt(), 2);
   EXPECT_TRUE(restored[0]["verified"].toBool());
   sim_->Command(QStringLiteral("recall 2 4"));
-  EXPECT_EQ(Payload(sim_->ActiveBlock(2)), Payload(groups2[3]));
+  EXPECT_EQ(Payload(sim_->ActiveBlock(2)), Payload(block));
+  EXPECT_TRUE(name(2, 4).contains(QString::fromLatin1(QByteArray("G3").toHex().toUpper()))) << name(2, 4).toStdString();
+  EXPECT_EQ(name(1, 4), unit1Name4);  // unit 1 was not written
 }
 
 // A group file with one digit changed (its checksum no longer fits) reaches no unit; the message says which line and

@@ -59,29 +59,39 @@ target_compile_definitions(test_cli PRIVATE K7310_CONTROLLER_PATH="$<TARGET_FILE
 target_include_directories(test_cli PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The presets' operations without a window, over serial and over USB (the simulated HID library; the test reaches into
-# the simulated unit's model). Each link runs about a minute of transfers at the unit's pace.
-k7310_test(test_e2e_presets_headless LABEL e2e SLOW TIMEOUT 300 COST 155 APP core
+# the simulated unit's model). Each link runs about a minute of transfers at the unit's pace, so each link is a test
+# of its own, and so are the upload's pace on the unit's clock and a restore of 20 groups (about 30 s each).
+k7310_test(test_e2e_presets_headless LABEL e2e SLOW TIMEOUT 300 COST 41 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/presets_headless_test.cpp
   LIBS k7310_device_api k7310_usb_hidapi k7310_sim_hidapi k7310_sim_model
-  ARGS --gtest_filter=-*NoWaitOfAnUpload*:*ARestoreWrites*)
-# The upload paces on the unit's clock and a restore of 20 groups (about 30 s each, on both links) beside the rest.
-k7310_test(test_e2e_presets_headless_paces LABEL e2e SLOW TIMEOUT 300 COST 145 EXECUTABLE test_e2e_presets_headless
-  ARGS --gtest_filter=*NoWaitOfAnUpload*:*ARestoreWrites*)
+  ARGS --gtest_filter=*/Serial:-*NoWaitOfAnUpload*:*ARestoreWrites*)
+k7310_test(test_e2e_presets_headless_usb LABEL e2e SLOW TIMEOUT 300 COST 39 EXECUTABLE test_e2e_presets_headless
+  ARGS --gtest_filter=*/Usb:-*NoWaitOfAnUpload*:*ARestoreWrites*)
+set(_paces Serial 45 Usb 69)
+while(_paces)
+  list(POP_FRONT _paces _link _cost)
+  string(TOLOWER ${_link} _lower)
+  k7310_test(test_e2e_presets_headless_paces_${_lower} LABEL e2e SLOW TIMEOUT 300 COST ${_cost}
+    EXECUTABLE test_e2e_presets_headless ARGS --gtest_filter=*NoWaitOfAnUpload*/${_link}:*ARestoreWrites*/${_link})
+endwhile()
 
-# k7310ctl as a program against the simulator with three units on one pseudo-terminal (Qt Core only). The backup and
-# restore run the units' own transfer pace (about two minutes), so each case is a test of its own.
-k7310_test(test_e2e_ctl LABEL e2e SLOW TIMEOUT 300 COST 62 APP core
+# k7310ctl as a program against the simulator with three units on one pseudo-terminal (Qt Core only).
+k7310_test(test_e2e_ctl LABEL e2e SLOW TIMEOUT 300 COST 67 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
   LIBS k7310_ctl_api
   ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
-k7310_test(test_e2e_ctl_backup LABEL e2e SLOW TIMEOUT 300 COST 147 EXECUTABLE test_e2e_ctl
-  ARGS --gtest_filter=Ctl3.Backup*)
-# A backup and a restore that stop part-way (a unit falls silent): about two minutes.
-k7310_test(test_e2e_ctl_stopped LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
-  ARGS --gtest_filter=Ctl3.Stopped*)
+# The backup and restore cases run the units' own transfer pace (about a minute each), and so do the backup and the
+# restore that stop part-way (a unit falls silent): each is a test of its own.
+set(_ctl_cases BackupOfThreeUnits 50 BackupRestoreOfOneUnit 35 BackupThenRestoreBringsTheNamesBack 60 StoppedBackup 69
+  StoppedRestore 27)
+while(_ctl_cases)
+  list(POP_FRONT _ctl_cases _case _cost)
+  k7310_test(test_e2e_ctl_${_case} LABEL e2e SLOW TIMEOUT 300 COST ${_cost} EXECUTABLE test_e2e_ctl
+    ARGS --gtest_filter=Ctl3.${_case}*)
+endwhile()
 
 # The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
 # the API's library).
