@@ -1,31 +1,13 @@
-// The files k7310ctl reads and writes (group files, a backup's folder and its index.json): regular files only. A FIFO
-// would hang the tool, a device node would be read without end or replaced by a file (/dev/null as root), so every
-// command reads through ReadRegularFile and writes through WriteRegularFile, never through a file API of its own.
+// A backup's folder as k7310ctl writes it. The tool reads and writes its files through ReadRegularFile and
+// WriteRegularFile (presets/backend/regular_files.h), never through a file API of its own.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "presets/backend/regular_files.h"
+
 namespace k7310 {
-
-// Why `path` is no file to read or write over: empty when it is a regular file (or a symbolic link to one) or, with
-// `mayBeMissing`, when nothing is there. Else "not a regular file: a FIFO", "not a regular file: a folder", the
-// system's reason ("No such file or directory"), ...
-QString RegularFileRefusal(const QString& path, bool mayBeMissing);
-
-struct FileBytes {
-  QByteArray bytes;  // at most `limit` bytes
-  QString error;     // empty when read
-};
-// The first `limit` bytes of a regular file. Checked before it is opened, and again on the open file (opened without
-// waiting, so a FIFO swapped in between neither blocks the tool nor is read). A signal ends the read as a failure.
-FileBytes ReadRegularFile(const QString& path, qint64 limit);
-
-// Writes `bytes` to `path` whole or not at all: a temporary file beside it, flushed to the disk and renamed over it.
-// Only where nothing is or a regular file is (through a symbolic link, the file it names is replaced); checked before
-// the temporary file is made and again before the rename. The reason when not written, else empty.
-QString WriteRegularFile(const QString& path, const QByteArray& bytes);
 
 // A backup's own files: index.json, unit-ID-groups.txt, unit-ID-active.txt.
 bool IsBackupFileName(const QString& name);

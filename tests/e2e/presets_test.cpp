@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QStatusBar>
 
+#include <sys/stat.h>
+
 #include "presets/backend/group_files.h"
 #include "presets/ui/groups_box.h"
 #include "sim/hidapi/sim_usb_control.h"
@@ -332,6 +334,12 @@ TEST(PresetsFiles, FilesThatFailTheirChecksSendNothing) {
   rig.dialogs.ExpectMessage(QStringLiteral("The file %1 could not be read: %2.")
                                 .arg(missing, ReadGroupFile(missing).error));
   rig.form.GroupBox3->Button5->click();
+  // A FIFO chosen by mistake is refused at once: the window never waits for a writer.
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  rig.dialogs.ExpectOpen(kGroupFilter, fifo);
+  rig.dialogs.ExpectMessage(QStringLiteral("The file %1 could not be read: not a regular file: a FIFO.").arg(fifo));
+  rig.form.GroupBox3->Button7->click();
 
   rig.AwaitPolls(2);
   for (const std::string& hex : HexesSince(c.sim, before)) EXPECT_TRUE(Is(hex, "A2", "2B")) << "not a poll: " << hex;
