@@ -179,7 +179,9 @@ TEST_F(CtlOffline, EditOfOneGroupOfAnAllGroupsFileKeepsTheOther19Lines) {
   const CheckedAllGroupsFile now = CheckAllGroupsFile(after.toStdString());
   ASSERT_EQ(now.result, FileCheck::Ok);
   for (int n = 0; n < kAllGroupsFileLines; ++n)
-    if (n != 4) EXPECT_EQ(now.blocks[n], was.blocks[n]) << "line " << n + 1;
+    if (n != 4) {
+      EXPECT_EQ(now.blocks[n], was.blocks[n]) << "line " << n + 1;
+    }
   // The Low output's on byte (record 18, byte 1) and the checksum.
   EXPECT_EQ(DifferingBytes(was.blocks[4], now.blocks[4]), (std::vector<std::size_t>{10 + 8 * 18 + 1, 330}));
 }

@@ -104,3 +104,8 @@ k7310_test(test_e2e_ctl_offline LABEL e2e TIMEOUT 120 COST 3 APP core
   LIBS k7310_presets)
 add_dependencies(test_e2e_ctl_offline k7310ctl)
 target_compile_definitions(test_e2e_ctl_offline PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
+
+# A group file opened, edited, saved and sent in the window (offscreen; the send against the simulator).
+k7310_test(test_e2e_document LABEL e2e TIMEOUT 180 COST 20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
+  LIBS k7310_window)

@@ -21,7 +21,7 @@ class ScriptedDialogs : public Dialogs {
   enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen, kUnsaved, kChoose };
 
   struct Expected {
-    Kind kind;
+    Kind kind = Kind::kMessage;
     QString text;    // message or question text; proposed name for kSave; empty for kOpen
     QString title;   // question title
     QString filter;  // file dialogs
@@ -33,27 +33,41 @@ class ScriptedDialogs : public Dialogs {
     QStringList items;                              // kChoose: the items offered (checked when not empty)
   };
 
-  void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}, {}}); }
+  // An expectation: the fields a kind uses, the rest left empty.
+  static Expected E(Kind kind, const QString& text, const QString& title = {}, const QString& filter = {},
+                    bool yes = false, const QString& fileName = {}, std::function<void()> during = {}) {
+    Expected e;
+    e.kind = kind;
+    e.text = text;
+    e.title = title;
+    e.filter = filter;
+    e.yes = yes;
+    e.fileName = fileName;
+    e.during = std::move(during);
+    return e;
+  }
+
+  void ExpectMessage(const QString& text) { queue_.push_back(E(Kind::kMessage, text, {}, {}, false, {}, {})); }
   void ExpectQuestion(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kQuestion, text, title, {}, yes, {}, {}});
+    queue_.push_back(E(Kind::kQuestion, text, title, {}, yes, {}, {}));
   }
   void ExpectWarning(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kWarning, text, title, {}, yes, {}, {}});
+    queue_.push_back(E(Kind::kWarning, text, title, {}, yes, {}, {}));
   }
   void ExpectSave(const QString& proposed, const QString& filter, const QString& answer) {
-    queue_.push_back({Kind::kSave, proposed, {}, filter, false, answer, {}});
+    queue_.push_back(E(Kind::kSave, proposed, {}, filter, false, answer, {}));
   }
   void ExpectOpen(const QString& filter, const QString& answer, std::function<void()> during = {}) {
-    queue_.push_back({Kind::kOpen, {}, {}, filter, false, answer, std::move(during)});
+    queue_.push_back(E(Kind::kOpen, {}, {}, filter, false, answer, std::move(during)));
   }
 
   void ExpectUnsaved(const QString& text, UnsavedAnswer answer) {
-    Expected e{Kind::kUnsaved, text, {}, {}, false, {}, {}};
+    Expected e = E(Kind::kUnsaved, text);
     e.unsaved = answer;
     queue_.push_back(e);
   }
   void ExpectChoice(const QString& label, int item, QStringList items = {}) {
-    Expected e{Kind::kChoose, label, {}, {}, false, {}, {}};
+    Expected e = E(Kind::kChoose, label);
     e.item = item;
     e.items = std::move(items);
     queue_.push_back(e);
@@ -117,7 +131,9 @@ class ScriptedDialogs : public Dialogs {
     const Expected* e = Take(Kind::kChoose, label);
     if (!e) return -1;
     EXPECT_EQ(e->text.toStdString(), label.toStdString());
-    if (!e->items.isEmpty()) EXPECT_EQ(e->items.join(u'|').toStdString(), items.join(u'|').toStdString());
+    if (!e->items.isEmpty()) {
+      EXPECT_EQ(e->items.join(u'|').toStdString(), items.join(u'|').toStdString());
+    }
     return e->item;
   }
 

@@ -69,12 +69,12 @@ TEST(EncodeBlock, AChangedValueLandsInExactlyItsBytesAndTheChecksumFollows) {
       {"Main high-pass type", [](ParameterModel& m) { m.HpfType[3] = 3; }, 28, 1, {3}},
       {"Mid limiter release", [](ParameterModel& m) { m.LimRelease[1] = 6; }, 11, 2, {6}},
       {"High band 1 frequency", [](ParameterModel& m) { m.EqFreqIndex[0] = 200; }, 3, 0, {200}},
-      {"Mid band 2 type", [](ParameterModel& m) { m.EqType[7] = 2; }, 13, 1, {2}},
+      {"Mid band 2 type", [](ParameterModel& m) { m.EqType[7] = 1; }, 13, 1, {1}},
       {"Low band 6 peak gain", [](ParameterModel& m) { m.EqPeakGainIndex[17] = 150; }, 26, 2, {150, 0}},
       {"Main band 3 shelf gain", [](ParameterModel& m) { m.EqShelfGainIndex[20] = 10; }, 31, 4, {10, 0}},
-      {"Main band 6 Q", [](ParameterModel& m) { m.EqQIndex[23] = 179; }, 34, 6, {179}},
+      {"Main band 6 Q", [](ParameterModel& m) { m.EqQIndex[23] = 100; }, 34, 6, {100}},
       {"Main recoup", [](ParameterModel& m) { m.Recoup = 1; }, 27, 0, {1}},
-      {"Main volume", [](ParameterModel& m) { m.MasterVolume = 0x12D; }, 27, 2, {0x2D, 0x01}},
+      {"Main volume", [](ParameterModel& m) { m.MasterVolume = 0x11F; }, 27, 2, {0x1F, 0x01}},
       {"Main delay", [](ParameterModel& m) { m.OutDelay[3] = 300; }, 27, 4, {300 & 0xFF, 300 >> 8}},
       {"Main polarity", [](ParameterModel& m) { m.OutPolarity[3] = 1; }, 27, 6, {1}},
       {"BTL mode", [](ParameterModel& m) { m.BtlMode = 2; }, 27, 7, {2}},
@@ -175,7 +175,9 @@ TEST(GroupDocument, AGroupOfAnAllGroupsFileGoesBackIntoItsLineOrIntoAOneGroupFil
   ASSERT_EQ(reread.result, FileCheck::Ok);
   const CheckedAllGroupsFile before = CheckAllGroupsFile(all);
   for (int n = 0; n < kAllGroupsFileLines; ++n)
-    if (n != 6) EXPECT_EQ(reread.blocks[n], before.blocks[n]) << "line " << n + 1;
+    if (n != 6) {
+      EXPECT_EQ(reread.blocks[n], before.blocks[n]) << "line " << n + 1;
+    }
   EXPECT_EQ(reread.blocks[6], doc.Block());
   EXPECT_NE(doc.Block(), before.blocks[6]);
   EXPECT_EQ(doc.OneGroupText(), doc.Block() + "\r\n");
