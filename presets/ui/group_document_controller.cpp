@@ -61,7 +61,10 @@ GroupDocumentController::GroupDocumentController(DeviceBackend& backend, const C
     doc_->Take(backend_.Model());
     UpdateMarks();
   });
-  connect(&backend_, &DeviceBackend::StateChanged, this, [this](ConnectionState) { UpdateMarks(); });
+  connect(&backend_, &DeviceBackend::StateChanged, this, [this](ConnectionState s) {
+    if (s != ConnectionState::Disconnected) applied_ = false;
+    UpdateMarks();
+  });
   // After a disconnect the panels show the file again (the model holds the unit's last group until then).
   connect(&backend_, &DeviceBackend::Disconnected, this, [this] {
     if (doc_) Show();
@@ -73,7 +76,7 @@ GroupDocumentController::GroupDocumentController(DeviceBackend& backend, const C
 GroupDocumentController::~GroupDocumentController() = default;
 
 bool GroupDocumentController::Showing() const {
-  return doc_.has_value() && backend_.State() == ConnectionState::Disconnected;
+  return doc_.has_value() && applied_ && backend_.State() == ConnectionState::Disconnected;
 }
 
 bool GroupDocumentController::Sending() const {
@@ -100,6 +103,7 @@ void GroupDocumentController::UpdateMarks() {
 
 void GroupDocumentController::Show() {
   backend_.ApplyBlock(doc_->Block());
+  applied_ = true;
   // The panels that edit a group show, whatever the start-up left (a search result, no strip).
   panels_.KeepEqBox = false;
   panels_.ClosePanel();
@@ -199,6 +203,7 @@ void GroupDocumentController::CloseClick() {
   if (!doc_ || !MayLoseChanges()) return;
   doc_.reset();
   path_.clear();
+  applied_ = false;
   if (backend_.State() == ConnectionState::Disconnected)
     c_.status->setText(Ui(Texts().StatusDisconnected));
   UpdateMarks();

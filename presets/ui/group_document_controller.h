@@ -102,6 +102,9 @@ class GroupDocumentController : public QObject {
   QString caption_;  // the window's own title
   std::optional<GroupDocument> doc_;
   QString path_;
+  // The model holds the document's block: set when it is applied, cleared by a connect (from then on the model is
+  // the unit's until the document is applied again after the disconnect).
+  bool applied_ = false;
   std::unique_ptr<ActiveGroupUpload> uploadActive_;
   std::unique_ptr<StoredGroupUpload> uploadStored_;
 };

@@ -151,8 +151,8 @@ TEST_F(CtlOffline, EditChangesExactlyItsValueWithTheWordsOfSetAndWritesTheFileWh
   EXPECT_TRUE(IsWholeBlock(block));
   // The High output's gain (block byte 10) and the checksum, nothing else.
   EXPECT_EQ(DifferingBytes(NeutralBlockText(), block), (std::vector<std::size_t>{10, 330}));
-  EXPECT_DOUBLE_EQ(Ctl({"show", one, "-o", "json"}).Json()["outputs"].toObject()["high"].toObject()["gainDb"].toDouble(),
-                   -3.0);
+  const QJsonObject shown = Ctl({"show", one, "-o", "json"}).Json();
+  EXPECT_DOUBLE_EQ(shown["outputs"].toObject()["high"].toObject()["gainDb"].toDouble(), -3.0);
 
   // A delay in ms, Main: the Main settings' delay word, both bytes (381 steps).
   const CtlRun delay = Ctl({"edit", one, "set", "delay", "main", "8ms", "-o", "json"});

@@ -21,7 +21,8 @@ namespace {
 // checksum byte fitting.
 std::string CountingBlock(int seed) {
   std::string t = test::NeutralBlockText();
-  for (std::size_t n = 10; n < 330; ++n) test::PutByte(t, n, static_cast<int>((n * 7 + static_cast<std::size_t>(seed)) & 0xFF));
+  for (std::size_t n = 10; n < 330; ++n)
+    test::PutByte(t, n, static_cast<int>((n * 7 + static_cast<std::size_t>(seed)) & 0xFF));
   test::PutByte(t, 330, BlockChecksum(t));
   return t;
 }
