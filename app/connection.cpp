@@ -107,6 +107,7 @@ void ConnectionController::Connect() {
   const UiTexts& T = Texts();
   // Nothing of the connect happens while a long action holds the link (the search, which opens the ports itself).
   if (busy_.Refuses()) return;
+  if (mayConnect && !mayConnect()) return;
   if (T.Traits.HidesBtlBoxAtConnect) f.rzgrpbx_btl->hide();
   // A new attempt closes the warning of the last one.
   if (warning_.isVisible()) warning_.close();

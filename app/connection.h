@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include "backend/window_timer.h"
 
 namespace k7310 {
@@ -35,6 +37,8 @@ class ConnectionController : public QObject {
 
   WindowTimer Timer6;
   WindowTimer Timer13;
+  // Asked before a connect: false keeps the window as it is (an open file's unsaved changes not to be lost).
+  std::function<bool()> mayConnect;
 
  private:
   void Connect();

@@ -41,7 +41,13 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
               [this] {
                 if (backend.State() != ConnectionState::Disconnected) connection.Button3Click();
               },
-              &form) {
+              &form),
+      document(backend,
+               {&form, form.StatusPanel0, form.FileOpen1, form.FileSave1, form.FileSaveAs1, form.FileClose1,
+                form.FileSend1},
+               dialogs, form.Panels, form.regions, busy, &form) {
+  // A connect takes the panels from an open file: unsaved changes are saved or dropped first.
+  connection.mayConnect = [this] { return document.MayLoseChanges(); };
   eq.fillEditors = [this](int c) {
     bandEditor.FillEqPanel(c);
     crossoverEditor.Fill(c);

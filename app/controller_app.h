@@ -23,6 +23,7 @@
 #include "link/hidapi_platform.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"
+#include "presets/ui/group_document_controller.h"
 #include "presets/ui/presets_controller.h"
 
 namespace k7310 {
@@ -61,6 +62,8 @@ class ControllerApp {
   ChannelController channel;
   GainController gain;
   PresetsController presets;
+  // A group file opened and edited with no unit.
+  GroupDocumentController document;
 };
 
 }  // namespace k7310

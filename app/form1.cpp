@@ -203,6 +203,14 @@ void TForm1::BuildMenus() {
 
   QMenu* file = AddMenu(bar, "N112", t.N112);
   N112 = file->menuAction();
+  FileOpen1 = AddItem(file, "FileOpen1", t.FileOpenItem);
+  FileOpen1->setShortcut(QKeySequence::Open);
+  FileSave1 = AddItem(file, "FileSave1", t.FileSaveItem);
+  FileSave1->setShortcut(QKeySequence::Save);
+  FileSaveAs1 = AddItem(file, "FileSaveAs1", t.FileSaveAsItem);
+  FileClose1 = AddItem(file, "FileClose1", t.FileCloseItem);
+  FileSend1 = AddItem(file, "FileSend1", t.FileSendItem);
+  file->addSeparator();
   N10 = AddItem(file, "N10", t.N10);
 
   QMenu* link = AddMenu(bar, "N5", t.N5);

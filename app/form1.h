@@ -101,6 +101,12 @@ class TForm1 : public QMainWindow {
   // Menus. A menu's QAction is its entry in the menu bar (hide or disable it to hide or disable the menu).
   QAction* N112;  // "File"
   QAction* N10;   // "Exit"
+  // A group file opened with no unit (presets/ui/group_document_controller.h).
+  QAction* FileOpen1;
+  QAction* FileSave1;
+  QAction* FileSaveAs1;
+  QAction* FileClose1;
+  QAction* FileSend1;
   QAction* N6;    // "Help"
   QAction* N9;    // "Version"
   QAction* BTL1;  // "About BTL", hidden; null in an edition without it

@@ -64,6 +64,14 @@ class NoDialogs : public Dialogs {
     Unexpected(QStringLiteral("open dialog"));
     return {};
   }
+  UnsavedAnswer Unsaved(const QString&, const QString& text) override {
+    Unexpected(text);
+    return UnsavedAnswer::Cancel;
+  }
+  int ChooseItem(const QString&, const QString& label, const QStringList&) override {
+    Unexpected(label);
+    return -1;
+  }
 
  private:
   static void Unexpected(const QString& what) { std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(what)); }

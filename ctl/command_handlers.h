@@ -1,6 +1,7 @@
 // The commands of k7310ctl, one function each over a run of the tool (ctl/tool.h), by what they work on: the units
-// on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), the HTTP API
-// (ctl/serve_command.cpp). Each answers an exit code (ctl/output.h). The command table (ctl/commands.cpp) names them.
+// on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), a group file with no unit
+// (ctl/offline_commands.cpp), the HTTP API (ctl/serve_command.cpp). Each answers an exit code (ctl/output.h). The
+// command table (ctl/commands.cpp) names them.
 #pragma once
 
 namespace k7310 {
@@ -20,5 +21,7 @@ int Put(Tool& t);
 int Backup(Tool& t);
 int Restore(Tool& t);
 int Serve(Tool& t);
+int Show(Tool& t);  // ctl/offline_commands.cpp: a group file with no unit
+int Edit(Tool& t);
 
 }  // namespace k7310

@@ -53,12 +53,25 @@ const Command kCommands[] = {
      "normal|inverted; volume 0..301; delay high|mid|low|main STEPS|MSms; limiter high|mid|low "
      "threshold|attack|release ITEM; btl 0..3; recoup on|off.",
      true, false, false, 2, 4, Set},
+    {"show", "FILE", "Print a group file decoded, every field by name and value (no unit needed; --group N for one "
+     "group of an all-groups file).", false, false, false, 1, 1, Show},
+    {"edit", "FILE set WHAT ...",
+     "Change a group file with no unit: the words of set after it (--group N for one group of an all-groups file); "
+     "the file is written atomically.",
+     false, false, false, 3, 6, Edit},
     {"watch", "", "One status line a second until interrupted (Ctrl-C).", true, false, false, 0, 0, Watch},
     {"serve", "",
      "Serve the unit over a local HTTP/JSON API (docs/http-api.md) until interrupted; 127.0.0.1:7310 unless "
      "--listen names another address.",
      true, false, false, 0, 0, Serve},
 };
+
+// The commands that open no link: they take no port, USB, timeout or code page.
+bool OpensNoLink(const QString& name) {
+  return name == QLatin1String("ports") || name == QLatin1String("show") || name == QLatin1String("edit");
+}
+// The commands on a group of a file that may hold all 20 (--group N).
+bool TakesGroup(const QString& name) { return name == QLatin1String("show") || name == QLatin1String("edit"); }
 
 const Command* FindCommand(const QString& name) {
   for (const Command& c : kCommands)
@@ -129,8 +142,12 @@ int RunCommand(const QStringList& args) {
       QStringLiteral("NAME"), QString::fromLatin1(kDefaultGroupNameCodePage));
   const QCommandLineOption maxId(QStringLiteral("max-id"), QStringLiteral("Search IDs 1..N only (default 255)."),
                                  QStringLiteral("N"), QStringLiteral("255"));
+  const QCommandLineOption group(QStringLiteral("group"),
+                                 QStringLiteral("The group of an all-groups file, 1..20 (its line)."),
+                                 QStringLiteral("N"));
   p.addOption(help);
-  if (args[0] != QLatin1String("ports")) {
+  if (TakesGroup(args[0])) p.addOption(group);
+  if (!OpensNoLink(args[0])) {
     p.addOption(port);
     p.addOption(usb);
     p.addOption(timeout);
@@ -208,7 +225,11 @@ int RunCommand(const QStringList& args) {
     o.timeoutMs = p.value(timeout).toInt(&ok);
     if (!ok || o.timeoutMs < 100) return usage(QStringLiteral("--timeout takes milliseconds, at least 100"));
   }
-  if (args[0] != QLatin1String("ports")) {
+  if (TakesGroup(args[0]) && p.isSet(group)) {
+    o.group = p.value(group).toInt(&ok);
+    if (!ok || o.group < 1 || o.group > 20) return usage(QStringLiteral("--group takes 1..20"));
+  }
+  if (!OpensNoLink(args[0])) {
     // A path, relative to where the tool was started (Qt's serial port would look for a bare name under /dev).
     if (!p.value(port).isEmpty()) o.port = QDir::cleanPath(QFileInfo(p.value(port)).absoluteFilePath());
     o.usb = p.isSet(usb);
@@ -228,7 +249,7 @@ int RunCommand(const QStringList& args) {
 
   const Output out(*format);
   Tool tool(o, out);
-  if (args[0] != QLatin1String("ports"))
+  if (!OpensNoLink(args[0]))
     if (const int e = tool.SetUp()) return e;
   const int result = command->run(tool);
   tool.LeaveLineQuiet();

@@ -48,6 +48,7 @@ struct Options {
   QStringList allowHosts;  // serve: more names a request's Host may give
   int idleMs = HttpServerOptions{}.idleMs;  // serve: a connection's time to send its next whole request
   std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
+  int group = 0;  // show, edit: the group of an all-groups file (1..20), 0 for a one-group file
   QStringList args;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace k7310 {
@@ -35,6 +36,23 @@ QString QtDialogs::SaveFileName(const QString& proposedName, const QString& filt
 
 QString QtDialogs::OpenFileName(const QString& filter) {
   return QFileDialog::getOpenFileName(parent_, QString(), QString(), filter);
+}
+
+UnsavedAnswer QtDialogs::Unsaved(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  parent_);
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save: return UnsavedAnswer::Save;
+    case QMessageBox::Discard: return UnsavedAnswer::Discard;
+    default: return UnsavedAnswer::Cancel;
+  }
+}
+
+int QtDialogs::ChooseItem(const QString& title, const QString& label, const QStringList& items) {
+  bool ok = false;
+  const QString item = QInputDialog::getItem(parent_, title, label, items, 0, false, &ok);
+  return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 
 }  // namespace k7310

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace k7310 {
+
+// The answer to unsaved changes that would be lost.
+enum class UnsavedAnswer { Save, Discard, Cancel };
 
 class Dialogs {
  public:
@@ -19,6 +23,10 @@ class Dialogs {
   // Save and open dialogs; an empty result means the user cancelled.
   virtual QString SaveFileName(const QString& proposedName, const QString& filter) = 0;
   virtual QString OpenFileName(const QString& filter) = 0;
+  // Save / Discard / Cancel, with the warning icon; Cancel when the box is closed.
+  virtual UnsavedAnswer Unsaved(const QString& title, const QString& text) = 0;
+  // One item of a list (the first preselected); -1 when the user cancelled.
+  virtual int ChooseItem(const QString& title, const QString& label, const QStringList& items) = 0;
 };
 
 // The real dialogs, parented to the given window.
@@ -30,6 +38,8 @@ class QtDialogs : public Dialogs {
   bool Warning(const QString& title, const QString& text) override;
   QString SaveFileName(const QString& proposedName, const QString& filter) override;
   QString OpenFileName(const QString& filter) override;
+  UnsavedAnswer Unsaved(const QString& title, const QString& text) override;
+  int ChooseItem(const QString& title, const QString& label, const QStringList& items) override;
 
  private:
   QWidget* parent_;

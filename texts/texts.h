@@ -182,6 +182,18 @@
   TEXT(AllGroupsFileName)    /* SaveDialog1 */                                                                       \
   TEXT(AllGroupsFileFilter)  /* SaveDialog1, OpenDialog1 */                                                          \
                                                                                                                      \
+  /* A group file opened with no unit: the File menu's items, the window's title and status line while it shows, */ \
+  /* the question before unsaved changes are lost, the group chooser of an all-groups file, "Send to unit". */        \
+  TEXT(FileOpenItem) TEXT(FileSaveItem) TEXT(FileSaveAsItem) TEXT(FileCloseItem) TEXT(FileSendItem)                  \
+  TEXT(FileTitle)        /* %1: the file's name, "*" after it while unsaved */                                       \
+  TEXT(FileGroupName)    /* %1: the file's name, %2: its group 1..20 */                                              \
+  TEXT(StatusFile)       /* %1: the file's path */                                                                   \
+  TEXT(UnsavedTitle) TEXT(UnsavedText)  /* %1: the file's name */                                                    \
+  TEXT(ChooseGroupTitle) TEXT(ChooseGroupLabel) TEXT(ChooseGroupItem)  /* %1: the file's name; the group 1..20 */    \
+  TEXT(FileNeedsNoUnit)                                                                                              \
+  TEXT(SendTitle) TEXT(SendLabel) TEXT(SendActive) TEXT(SendStored)  /* %1: the file's name; the group 1..20 */      \
+  TEXT(SendNeedsUnit) TEXT(StatusSent)  /* %1: the file's name */                                                    \
+                                                                                                                     \
   /* Hidden USB label. */                                                                                            \
   TEXT(LblUsbHid) TEXT(UsbArrived) TEXT(UsbRemoved)                                                                  \
   /* The processor on USB cannot be opened for want of permission; %1 is its device path. */                         \

@@ -107,3 +107,15 @@ target_include_directories(test_e2e_http_guard PRIVATE ${PROJECT_SOURCE_DIR})
 k7310_test(test_e2e_http_api LABEL e2e SLOW TIMEOUT 180 COST 27 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_api_test.cpp
   LIBS k7310_ctl_api)
+
+# k7310ctl show and edit on group files with no unit (no simulator, no port).
+k7310_test(test_e2e_ctl_offline LABEL e2e TIMEOUT 120 COST 3 APP core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_offline_test.cpp
+  LIBS k7310_presets)
+add_dependencies(test_e2e_ctl_offline k7310ctl)
+target_compile_definitions(test_e2e_ctl_offline PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
+
+# A group file opened, edited, saved and sent in the window (offscreen; the send against the simulator).
+k7310_test(test_e2e_document LABEL e2e TIMEOUT 180 COST 20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
+  LIBS k7310_window)

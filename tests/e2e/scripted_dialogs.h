@@ -18,30 +18,59 @@ namespace k7310::test {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen };
+  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen, kUnsaved, kChoose };
 
   struct Expected {
-    Kind kind;
+    Kind kind = Kind::kMessage;
     QString text;    // message or question text; proposed name for kSave; empty for kOpen
     QString title;   // question title
     QString filter;  // file dialogs
     bool yes = false;     // question answer
     QString fileName;     // file dialog answer; empty = cancel
     std::function<void()> during;  // runs while the dialog is open (what the program left running behind it)
+    UnsavedAnswer unsaved = UnsavedAnswer::Cancel;  // kUnsaved
+    int item = -1;                                  // kChoose: the item chosen, -1 cancel
+    QStringList items;                              // kChoose: the items offered (checked when not empty)
   };
 
-  void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}, {}}); }
+  // An expectation: the fields a kind uses, the rest left empty.
+  static Expected E(Kind kind, const QString& text, const QString& title = {}, const QString& filter = {},
+                    bool yes = false, const QString& fileName = {}, std::function<void()> during = {}) {
+    Expected e;
+    e.kind = kind;
+    e.text = text;
+    e.title = title;
+    e.filter = filter;
+    e.yes = yes;
+    e.fileName = fileName;
+    e.during = std::move(during);
+    return e;
+  }
+
+  void ExpectMessage(const QString& text) { queue_.push_back(E(Kind::kMessage, text, {}, {}, false, {}, {})); }
   void ExpectQuestion(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kQuestion, text, title, {}, yes, {}, {}});
+    queue_.push_back(E(Kind::kQuestion, text, title, {}, yes, {}, {}));
   }
   void ExpectWarning(const QString& title, const QString& text, bool yes) {
-    queue_.push_back({Kind::kWarning, text, title, {}, yes, {}, {}});
+    queue_.push_back(E(Kind::kWarning, text, title, {}, yes, {}, {}));
   }
   void ExpectSave(const QString& proposed, const QString& filter, const QString& answer) {
-    queue_.push_back({Kind::kSave, proposed, {}, filter, false, answer, {}});
+    queue_.push_back(E(Kind::kSave, proposed, {}, filter, false, answer, {}));
   }
   void ExpectOpen(const QString& filter, const QString& answer, std::function<void()> during = {}) {
-    queue_.push_back({Kind::kOpen, {}, {}, filter, false, answer, std::move(during)});
+    queue_.push_back(E(Kind::kOpen, {}, {}, filter, false, answer, std::move(during)));
+  }
+
+  void ExpectUnsaved(const QString& text, UnsavedAnswer answer) {
+    Expected e = E(Kind::kUnsaved, text);
+    e.unsaved = answer;
+    queue_.push_back(e);
+  }
+  void ExpectChoice(const QString& label, int item, QStringList items = {}) {
+    Expected e = E(Kind::kChoose, label);
+    e.item = item;
+    e.items = std::move(items);
+    queue_.push_back(e);
   }
 
   // Every dialog shown, in order, as "kind: text".
@@ -89,6 +118,23 @@ class ScriptedDialogs : public Dialogs {
     EXPECT_EQ(e->filter.toStdString(), filter.toStdString());
     if (e->during) e->during();
     return e->fileName;
+  }
+  UnsavedAnswer Unsaved(const QString&, const QString& text) override {
+    shown_.push_back(QStringLiteral("unsaved: ") + text);
+    const Expected* e = Take(Kind::kUnsaved, text);
+    if (!e) return UnsavedAnswer::Cancel;
+    EXPECT_EQ(e->text.toStdString(), text.toStdString());
+    return e->unsaved;
+  }
+  int ChooseItem(const QString&, const QString& label, const QStringList& items) override {
+    shown_.push_back(QStringLiteral("choose: ") + label);
+    const Expected* e = Take(Kind::kChoose, label);
+    if (!e) return -1;
+    EXPECT_EQ(e->text.toStdString(), label.toStdString());
+    if (!e->items.isEmpty()) {
+      EXPECT_EQ(e->items.join(u'|').toStdString(), items.join(u'|').toStdString());
+    }
+    return e->item;
   }
 
  private:

@@ -29,3 +29,8 @@ if(TARGET k7310_link)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_name_text_test.cpp
     LIBS k7310_device_api k7310_texts_en_table k7310_texts_zh_table)
 endif()
+
+# A model written back into a group block, and the group document opened from a file (standard C++ only).
+k7310_test(test_group_document LABEL unit TIMEOUT 30
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_document_test.cpp
+  LIBS k7310_presets)
