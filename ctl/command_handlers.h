@@ -1,11 +1,26 @@
 // The commands of k7310ctl, one function each over a run of the tool (ctl/tool.h), by what they work on: the units
 // on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), the HTTP API
-// (ctl/serve_command.cpp). Each answers an exit code (ctl/output.h). The command table (ctl/commands.cpp) names them.
+// (ctl/serve_command.cpp), comparisons (ctl/compare_commands.cpp). Each answers an exit code (ctl/output.h). The
+// command table (ctl/commands.cpp) names them.
 #pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace k7310 {
 
+class Output;
 class Tool;
+
+// Group files as the commands read them (ctl/file_commands.cpp): the text of a regular file no longer than a group
+// file can be, and its blocks checked as the window checks them. Null or empty on failure, the message out.
+std::optional<std::string> ReadGroupFileText(const Output& out, const QString& path);
+std::vector<std::string> CheckedBlocks(const Output& out, const QString& path, const std::string& text,
+                                       bool allGroups);
+std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool allGroups);
 
 int Ports(Tool& t);
 int SearchCommand(Tool& t);
@@ -19,6 +34,10 @@ int Get(Tool& t);
 int Put(Tool& t);
 int Backup(Tool& t);
 int Restore(Tool& t);
+// Comparisons (ctl/compare_commands.cpp): a file with the unit or with another file, and put's dry run (the unit is
+// connected, the file checked).
+int Diff(Tool& t);
+int PutDryRun(Tool& t, const QString& path, const std::string& block);
 int Serve(Tool& t);
 
 }  // namespace k7310

@@ -33,7 +33,6 @@
 #include "protocol/frame.h"
 
 namespace k7310 {
-namespace {
 
 // --- Files ---------------------------------------------------------------------------------------------------------
 
@@ -72,6 +71,8 @@ std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool
   const std::optional<std::string> text = ReadGroupFileText(out, path);
   return text ? CheckedBlocks(out, path, *text, allGroups) : std::vector<std::string>{};
 }
+
+namespace {
 
 bool WriteBlocks(const Output& out, const QString& path, std::span<const std::string> blocks) {
   const std::string text = GroupFileText(blocks);
@@ -126,6 +127,8 @@ int Put(Tool& t) {
   const std::vector<std::string> blocks = CheckedBlocks(t.Out(), path, *text, false);
   if (blocks.empty()) return kExitFailed;
   if (const int e = t.Connect(t.Opt().id)) return e;
+  // What the upload would change, and nothing sent.
+  if (t.Opt().dryRun) return PutDryRun(t, path, blocks[0]);
   ActiveGroupUpload upload(t.Backend());
   if (const int e = t.Await(upload, upload.Begin(blocks[0]), QStringLiteral("upload"))) return e;
   QJsonArray differences;

@@ -96,6 +96,8 @@ std::string GroupListText(const std::vector<int>& groups) {
   for (std::size_t i = 0; i < groups.size();) {
     std::size_t j = i;
     while (j + 1 < groups.size() && groups[j + 1] == groups[j] + 1) ++j;
+    // Three in a row or more make a range; two stay two.
+    if (j < i + 2) j = i;
     if (!out.empty()) out += ", ";
     out += std::to_string(groups[i]);
     if (j > i) out += "-" + std::to_string(groups[j]);
