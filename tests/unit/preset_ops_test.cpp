@@ -1145,6 +1145,45 @@ TEST_F(PresetOpsUploads, TwentyGroupsGoToStoredGroups1To20ASecondApartAndTheName
   EXPECT_EQ(b.Now(), kPollAndScan);
 }
 
+// Only the groups given go up, in the order of their numbers, at the pace of all 20: a second before each header
+// (counted from the body before), 50 ms to its body; the names a second after the last body.
+TEST_F(PresetOpsUploads, ASetOfGroupsGoesAtTheSamePaceAndTheRestAreNotSent) {
+  Bench& b = Link(0);
+  AllGroupsUpload upload(b.backend);
+  Watch watch(upload);
+  const auto payload = [](int n) { return w::Raw(320, 0x20 + n); };
+  std::vector<AllGroupsUpload::StoredBlock> groups;
+  for (int n : {3, 7, 20}) groups.push_back({n, StoredBlock(7, n, payload(n))});
+
+  // Refused: none, a number out of range, twice, or out of order; a block that is no block.
+  const std::vector<std::vector<AllGroupsUpload::StoredBlock>> bad = {
+      {}, {{0, groups[0].block}}, {{21, groups[0].block}}, {groups[1], groups[0]}, {groups[0], groups[0]},
+      {{3, groups[0].block.substr(1)}}};
+  for (const auto& g : bad) EXPECT_EQ(upload.BeginGroups(g), VerbResult::Refused);
+
+  const std::size_t mark = b.rec.Mark();
+  const std::int64_t begun = b.rec.Now();
+  ASSERT_EQ(upload.BeginGroups(groups), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(upload.Result(), Outcome::Done);
+  EXPECT_EQ(upload.Uploaded(), 3);
+  std::vector<std::string> frames;
+  std::vector<int> pauses;
+  for (int n : {3, 7, 20}) {
+    const Upload up = UploadOf(0, n, payload(n));
+    frames.push_back(up.header);
+    frames.push_back(up.body);
+    pauses.push_back(kUploadStepMs);
+    pauses.push_back(kHeaderToBodyMs);
+  }
+  frames.push_back(w::NamesQuery(0));
+  pauses.push_back(kNamesAfterUploadMs);
+  EXPECT_EQ(b.rec.Since(mark), frames);
+  ExpectPaces(b.rec.sent, mark, begun, pauses);
+  EXPECT_EQ(watch.progress, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
 // A body the link refuses stops the upload there: the groups after it are not sent, the ending is a failure that
 // names the group, and the poll and the scan run again.
 TEST_F(PresetOpsUploads, AnUploadStopsAtTheGroupWhoseBodyTheLinkRefuses) {
