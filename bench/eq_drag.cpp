@@ -64,6 +64,10 @@ class NoDialogs : public Dialogs {
     Unexpected(QStringLiteral("open dialog"));
     return {};
   }
+  bool Compare(CompareChoice& choice) override {
+    Unexpected(choice.intro);
+    return false;
+  }
 
  private:
   static void Unexpected(const QString& what) { std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(what)); }

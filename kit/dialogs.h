@@ -2,10 +2,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace k7310 {
+
+// What a comparison shows before a file goes to a unit: the differences, Send and Cancel, and for the stored groups
+// a choice to skip those that are identical.
+struct CompareChoice {
+  QString title;
+  QString intro;      // what the lines are ("Sending this file into the active group changes:")
+  QStringList lines;  // one a difference
+  QString summary;    // below the lines (which groups are identical), or empty
+  QString sendText, cancelText;
+  QString skipText;           // the skip choice's text; empty: no such choice
+  bool skipIdentical = false;  // the choice as shown; the user's answer on return
+};
 
 class Dialogs {
  public:
@@ -19,6 +32,8 @@ class Dialogs {
   // Save and open dialogs; an empty result means the user cancelled.
   virtual QString SaveFileName(const QString& proposedName, const QString& filter) = 0;
   virtual QString OpenFileName(const QString& filter) = 0;
+  // The comparison before a send: true for Send (with the skip choice in `choice`), false for Cancel.
+  virtual bool Compare(CompareChoice& choice) = 0;
 };
 
 // The real dialogs, parented to the given window.
@@ -30,6 +45,7 @@ class QtDialogs : public Dialogs {
   bool Warning(const QString& title, const QString& text) override;
   QString SaveFileName(const QString& proposedName, const QString& filter) override;
   QString OpenFileName(const QString& filter) override;
+  bool Compare(CompareChoice& choice) override;
 
  private:
   QWidget* parent_;

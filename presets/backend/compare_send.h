@@ -45,6 +45,7 @@ class CompareThenSend : public QObject {
 
   Stage CurrentStage() const { return stage_; }
   bool AllGroups() const { return all_; }
+  bool StoreCheck() const { return storeCheck_; }
   int Group() const { return group_; }  // BeginOne's group
   // What sending would change: one group for BeginOne, 20 for BeginAll (names compared where both sides have them).
   const AllGroupsChanges& Changes() const { return changes_; }

@@ -18,7 +18,7 @@ namespace k7310::test {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen };
+  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen, kCompare };
 
   struct Expected {
     Kind kind;
@@ -28,6 +28,7 @@ class ScriptedDialogs : public Dialogs {
     bool yes = false;     // question answer
     QString fileName;     // file dialog answer; empty = cancel
     std::function<void()> during;  // runs while the dialog is open (what the program left running behind it)
+    bool skip = false;             // a comparison's skip answer
   };
 
   void ExpectMessage(const QString& text) { queue_.push_back({Kind::kMessage, text, {}, {}, false, {}, {}}); }
@@ -43,6 +44,14 @@ class ScriptedDialogs : public Dialogs {
   void ExpectOpen(const QString& filter, const QString& answer, std::function<void()> during = {}) {
     queue_.push_back({Kind::kOpen, {}, {}, filter, false, answer, std::move(during)});
   }
+
+  // A comparison before a send: answered Send (with the skip choice) or Cancel. The lines shown are kept
+  // (CompareShown()); `intro` empty takes any.
+  void ExpectCompare(bool send, bool skipIdentical = false, const QString& intro = {}) {
+    queue_.push_back({Kind::kCompare, intro, {}, {}, send, {}, {}});
+    queue_.back().skip = skipIdentical;
+  }
+  const CompareChoice& CompareShown() const { return compared_; }
 
   // Every dialog shown, in order, as "kind: text".
   const std::vector<QString>& Shown() const { return shown_; }
@@ -91,6 +100,16 @@ class ScriptedDialogs : public Dialogs {
     return e->fileName;
   }
 
+  bool Compare(CompareChoice& choice) override {
+    shown_.push_back(QStringLiteral("compare: ") + choice.intro);
+    compared_ = choice;
+    const Expected* e = Take(Kind::kCompare, choice.intro + QLatin1Char('\n') + choice.lines.join(QLatin1Char('\n')));
+    if (!e) return false;
+    if (!e->text.isEmpty()) EXPECT_EQ(e->text.toStdString(), choice.intro.toStdString());
+    choice.skipIdentical = e->skip;
+    return e->yes;
+  }
+
  private:
   // Pops the next expectation; fails and returns null when none is queued or it is of another kind.
   const Expected* Take(Kind kind, const QString& what) {
@@ -111,6 +130,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<Expected> queue_;
   Expected current_{};
   std::vector<QString> shown_;
+  CompareChoice compared_;
 };
 
 }  // namespace k7310::test
