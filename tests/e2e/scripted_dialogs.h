@@ -105,7 +105,9 @@ class ScriptedDialogs : public Dialogs {
     compared_ = choice;
     const Expected* e = Take(Kind::kCompare, choice.intro + QLatin1Char('\n') + choice.lines.join(QLatin1Char('\n')));
     if (!e) return false;
-    if (!e->text.isEmpty()) EXPECT_EQ(e->text.toStdString(), choice.intro.toStdString());
+    if (!e->text.isEmpty()) {
+      EXPECT_EQ(e->text.toStdString(), choice.intro.toStdString());
+    }
     choice.skipIdentical = e->skip;
     return e->yes;
   }
