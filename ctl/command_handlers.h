@@ -4,7 +4,9 @@
 // command table (ctl/commands.cpp) names them.
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -38,6 +40,10 @@ int Restore(Tool& t);
 // connected, the file checked).
 int Diff(Tool& t);
 int PutDryRun(Tool& t, const QString& path, const std::string& block);
+// Restore's dry run for one connected unit: its 20 groups with their names and its active group against the
+// backup's; the unit's lines go to `lines`, its JSON to `report`.
+int RestoreDryRun(Tool& t, int id, const std::vector<std::string>& all, const std::string& active,
+                  const std::vector<std::string>& names, QJsonArray& report, QStringList& lines);
 int Serve(Tool& t);
 
 }  // namespace k7310

@@ -51,7 +51,7 @@ const Command kCommands[] = {
      false, false, true, 1, 1, Backup},
     {"restore", "DIR",
      "Restore every unit of DIR/index.json (or only --id N): the groups with their names, then the active group; "
-     "all read back and compared.",
+     "all read back and compared (--dry-run: only print what it would change).",
      false, true, false, 1, 1, Restore},
     {"set-id", "NEW", "Give the unit a new device ID (1..255).", true, false, false, 1, 1, SetId},
     {"set", "WHAT ...",
@@ -150,7 +150,7 @@ int RunCommand(const QStringList& args) {
   // --id where it is optional: restore (one unit of the backup), diff (a unit to compare with).
   const bool optionalId = restore || diff;
   if (command->id || optionalId) p.addOption(id);
-  if (args[0] == QLatin1String("put")) p.addOption(dryRun);
+  if (args[0] == QLatin1String("put") || restore) p.addOption(dryRun);
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
   if (args[0] == QLatin1String("serve")) {
@@ -233,7 +233,8 @@ int RunCommand(const QStringList& args) {
   o.dryRun = p.optionNames().contains(QStringLiteral("dry-run")) && p.isSet(dryRun);
   // diff compares a file with a unit (--id N) or two files (no unit at all).
   if (diff && rest.size() == 1 && o.id == 0) return usage(QStringLiteral("diff FILE needs --id N (or a second file)"));
-  if (diff && rest.size() == 2 && o.id != 0) return usage(QStringLiteral("diff FILE1 FILE2 compares two files; no --id"));
+  if (diff && rest.size() == 2 && o.id != 0)
+    return usage(QStringLiteral("diff FILE1 FILE2 compares two files; no --id"));
   if (args[0] == QLatin1String("serve")) {
     o.listen = p.isSet(listen) ? p.value(listen) : QStringLiteral("127.0.0.1");
     if (!ParseListenAddress(o.listen)) return usage(QStringLiteral("--listen takes ADDRESS[:PORT], :PORT or PORT"));

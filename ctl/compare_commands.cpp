@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+#include <span>
+
 #include "ctl/output.h"
 #include "ctl/tool.h"
 #include "backend/device_backend.h"
@@ -132,6 +135,43 @@ int Diff(Tool& t) {
                            .arg(firstAll ? QStringLiteral("stored groups") : QStringLiteral("active group"));
   Print(t.Out(), flow.Changes(), firstAll, unit, args[0]);
   return flow.Changes().Differing().empty() ? kDiffSame : kDiffDifferent;
+}
+
+int RestoreDryRun(Tool& t, int id, const std::vector<std::string>& all, const std::string& active,
+                  const std::vector<std::string>& names, QJsonArray& report, QStringList& lines) {
+  CompareThenSend flow(t.Backend());
+  if (const int e = CompareWithUnit(t, flow, all, true)) return e;
+  // The stored groups with their names: the unit's as the connect read them, the backup's as it will store them.
+  const GroupNames& held = t.Backend().Session().GroupName;
+  const auto text = [&](const std::string& bytes) {
+    return t.NameText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).toStdString();
+  };
+  std::vector<GroupSide> before, after;
+  for (std::size_t g = 0; g < all.size() && g < flow.Held().size(); ++g) {
+    const GroupNameBytes& n = held[g];
+    const auto end = std::find(n.begin(), n.end(), std::uint8_t{0});
+    before.push_back({flow.Held()[g], text(std::string(n.begin(), end))});
+    after.push_back({all[g], g < names.size() ? std::optional<std::string>(text(names[g])) : std::nullopt});
+  }
+  const AllGroupsChanges groups = CompareAllGroups(before, after);
+  CompareThenSend activeFlow(t.Backend());
+  if (const int e = CompareWithUnit(t, activeFlow, {active}, false)) return e;
+  const GroupChanges& activeChanges = activeFlow.Changes().groups.at(0);
+  QJsonArray list;
+  for (std::size_t i = 0; i < groups.groups.size(); ++i)
+    list.append(GroupJson(static_cast<int>(i) + 1, groups.groups[i]));
+  list.append(GroupJson(0, activeChanges));
+  report.append(QJsonObject{{QStringLiteral("id"), id},
+                            {QStringLiteral("identical"), groups.Differing().empty() && activeChanges.Identical()},
+                            {QStringLiteral("groups"), list}});
+  const QString unit = QStringLiteral("unit %1").arg(id);
+  for (const std::string& line : groups.Lines()) lines << QStringLiteral("%1, %2").arg(unit, Q(line));
+  for (const std::string& line : activeChanges.Lines())
+    lines << QStringLiteral("%1, active group: %2").arg(unit, Q(line));
+  lines << QStringLiteral("%1: %2; active group %3")
+               .arg(unit, Q(groups.Summary()),
+                    activeChanges.Identical() ? QStringLiteral("identical") : QStringLiteral("differing"));
+  return kExitDone;
 }
 
 int PutDryRun(Tool& t, const QString& path, const std::string& block) {

@@ -506,6 +506,18 @@ QString UnitsRestored(const std::vector<BackupUnit>& units, std::size_t stoppedA
 int Restore(Tool& t) {
   std::vector<BackupUnit> units;
   if (const int e = ReadBackupIndex(t, QDir(t.Opt().args[0]), units)) return e;
+  if (t.Opt().dryRun) {
+    // What the restore would change in each unit; nothing is sent but the reads.
+    QJsonArray report;
+    QStringList lines;
+    for (const BackupUnit& u : units) {
+      if (const int e = t.Connect(u.id)) return e;
+      if (const int e = RestoreDryRun(t, u.id, u.all, u.active[0], u.names, report, lines)) return e;
+      t.Backend().Disconnect(true);
+    }
+    t.Out().Result(QJsonObject{{QStringLiteral("units"), report}}, lines.join(QLatin1Char('\n')));
+    return kExitDone;
+  }
   // A stop after the first unit says which units hold the backup now.
   std::size_t current = 0;
   bool partly = false;

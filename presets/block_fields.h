@@ -13,7 +13,12 @@ namespace k7310 {
 struct FieldDifference {
   FieldDifference() = default;
   FieldDifference(std::string f, std::string s, std::string h, std::string r = {}, std::string i = {}, bool l = false)
-      : field(std::move(f)), sent(std::move(s)), held(std::move(h)), record(std::move(r)), item(std::move(i)), lead(l) {}
+      : field(std::move(f)),
+        sent(std::move(s)),
+        held(std::move(h)),
+        record(std::move(r)),
+        item(std::move(i)),
+        lead(l) {}
 
   std::string field;  // "High gain", "Mid band 2 frequency", "Main volume", "reserved bytes 290..329"
   std::string sent;

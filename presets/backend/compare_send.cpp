@@ -63,7 +63,8 @@ VerbResult CompareThenSend::BeginOne(const std::string& block, int group) {
 
 VerbResult CompareThenSend::BeginAll(const std::vector<std::string>& blocks) {
   if (stage_ != Stage::Idle && stage_ != Stage::Ended) return VerbResult::Busy;
-  if (blocks.size() != static_cast<std::size_t>(kGroupCount) || !std::all_of(blocks.begin(), blocks.end(), IsWholeBlock))
+  if (blocks.size() != static_cast<std::size_t>(kGroupCount) ||
+      !std::all_of(blocks.begin(), blocks.end(), [](const std::string& b) { return IsWholeBlock(b); }))
     return VerbResult::Refused;
   all_ = true;
   storeCheck_ = false;

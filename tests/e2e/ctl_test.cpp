@@ -433,6 +433,15 @@ TEST_F(Ctl3, DiffExitsAsDiffAndPutDryRunSendsNoUpload) {
   EXPECT_TRUE(groups.out.startsWith("group 3: ")) << groups.out.toStdString();
   EXPECT_TRUE(groups.out.endsWith("groups identical: 1, 2, 4-20; differing: 3\n")) << groups.out.toStdString();
 
+  // restore --dry-run: a backup against the unit it came from (names too) is identical, and nothing is written.
+  const std::size_t beforeRestore = sim_->Received().size();
+  const CtlRun dryRestore = On({"restore", "--id", "1", "--dry-run", backup});
+  EXPECT_EQ(dryRestore.code, 0) << dryRestore.err.toStdString();
+  EXPECT_EQ(dryRestore.out.toStdString(),
+            "unit 1: groups identical: 1-20; differing: none; active group identical\n");
+  for (const std::string& hex : HexesSince(*sim_, beforeRestore))
+    EXPECT_NE(hex.substr(8, 2), "A1") << "a write went out: " << hex;
+
   // Trouble: 2, whatever its kind.
   const QList<QStringList> trouble = {{"diff", "--id", "9", "--timeout", "1000", file},
                                       {"diff", "--id", "1", dir_.filePath("none.txt")},
