@@ -73,12 +73,15 @@ k7310_test(test_e2e_presets_headless_paces LABEL e2e SLOW TIMEOUT 300 COST 145 E
 k7310_test(test_e2e_ctl LABEL e2e SLOW TIMEOUT 300 COST 62 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
   LIBS k7310_ctl_api
-  ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*)
+  ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*:Ctl3.Diff*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
 k7310_test(test_e2e_ctl_backup LABEL e2e SLOW TIMEOUT 300 COST 147 EXECUTABLE test_e2e_ctl
   ARGS --gtest_filter=Ctl3.Backup*)
+# diff and the dry runs read a unit's 20 groups several times: over a minute.
+k7310_test(test_e2e_ctl_diff LABEL e2e SLOW TIMEOUT 300 COST 80 EXECUTABLE test_e2e_ctl
+  ARGS --gtest_filter=Ctl3.Diff*)
 # A backup and a restore that stop part-way (a unit falls silent): about two minutes.
 k7310_test(test_e2e_ctl_stopped LABEL e2e TIMEOUT 300 EXECUTABLE test_e2e_ctl
   ARGS --gtest_filter=Ctl3.Stopped*)
