@@ -95,6 +95,11 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
 
   connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] { ShowNames(); });
   connect(&backend_, &DeviceBackend::StoreAcknowledged, this, [this] { Timer11.SetEnabled(true); });
+  connect(&store_, &Operation::Finished, this, [this] {
+    if (!storeCheckDue_) return;
+    storeCheckDue_ = false;
+    if (store_.Result() == Outcome::Done) compare_.BeginStoreCheck(store_.Item(), store_.Name());
+  });
 
   // Recall: the parser has applied the block and asked for the settings (the last-group label follows them).
   connect(&recall_, &Operation::Finished, this, [this] {
@@ -198,8 +203,12 @@ void PresetsController::Timer11Timer() {
   Timer11.SetEnabled(false);
   backend_.RequestDeviceSettings();
   dialogs_.Message(Ui(Texts().SavedMessage));
-  // The store has ended: the stored group is read back with its name (a refused start leaves it unread).
-  compare_.BeginStoreCheck(store_.Item(), store_.Name());
+  // The store has ended (its acknowledge may come before the operation gives the link back): the stored group is
+  // read back with its name then.
+  if (store_.Running())
+    storeCheckDue_ = true;
+  else
+    compare_.BeginStoreCheck(store_.Item(), store_.Name());
 }
 
 // --- The file buttons ------------------------------------------------------------------------------------------

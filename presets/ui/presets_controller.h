@@ -130,6 +130,7 @@ class PresetsController : public QObject {
   InitialDataLoad initialData_;
   CompareThenSend compare_;
   bool sendAsked_ = false;  // the comparison was answered Send
+  bool storeCheckDue_ = false;  // the store's read-back waits for the store to give the link back
 
   int recallCount_ = 0;       // Timer3's ticks
   int uploadCount_ = 0;       // Timer12's ticks
