@@ -138,7 +138,11 @@ bool CompareThenSend::Send(bool skipIdentical) {
     begun = uploadGroups_.BeginGroups(std::move(groups));
   }
   if (begun != VerbResult::Queued) {
+    // The link went away behind the dialog, or another action holds it: the flow ends with nothing sent.
     sentGroups_.clear();
+    sendResult_ = Outcome::Refused;
+    failed_ = all_ || group_ != 0 ? static_cast<const Operation*>(&uploadGroups_) : &uploadOne_;
+    Finish();
     return false;
   }
   stage_ = Stage::Sending;

@@ -38,7 +38,8 @@ class CompareThenSend : public QObject {
   VerbResult BeginStoreCheck(int item, const std::string& name);
 
   // After Compared(): the upload, then the read-back. skipIdentical sends only the stored groups that differ (with
-  // none differing nothing is sent and Ended() follows at once). False when there is nothing to send now.
+  // none differing nothing is sent and Ended() follows at once). False when not compared, or when the upload could
+  // not start (the flow has then ended, Ended() emitted).
   bool Send(bool skipIdentical = false);
   // Before Send: ends the flow with nothing sent.
   void Cancel();
