@@ -20,9 +20,10 @@ CompareThenSend::CompareThenSend(DeviceBackend& backend, QObject* parent)
     if (readOne_.Result() != Outcome::Done) return Fail(readOne_);
     if (storeCheck_) {
       readResult_ = Outcome::Done;
-      // The stored group must now hold the active set, under the name sent.
+      // The stored group must now hold the active set. Its name is not asked again: a names reply refills the
+      // window's group lists and selectors, under the user's hands; the store has set the session's name already.
       stage_ = Stage::ReadingBack;
-      const std::vector<GroupReadBack::Target> targets{{group_, readOne_.Block(), storeName_}};
+      const std::vector<GroupReadBack::Target> targets{{group_, readOne_.Block()}};
       if (readBack_.Begin(targets) != VerbResult::Queued) Fail(readBack_);
       return;
     }

@@ -33,8 +33,9 @@ class CompareThenSend : public QObject {
   VerbResult BeginOne(const std::string& block, int group);
   // The 20 blocks of an all-groups file against the 20 stored groups.
   VerbResult BeginAll(const std::vector<std::string>& blocks);
-  // The read-back of a store that has ended: the unit's active group is read, then stored group `item + 1` and its
-  // name, and the two are compared with it and with the name sent (ReadBack() holds the result).
+  // The read-back of a store that has ended: the unit's active group is read, then stored group `item + 1`, and the
+  // two are compared (ReadBack() holds the result). The name is not read again (a names reply refills the window's
+  // lists); `name` is kept for whoever reports it.
   VerbResult BeginStoreCheck(int item, const std::string& name);
 
   // After Compared(): the upload, then the read-back. skipIdentical sends only the stored groups that differ (with

@@ -158,13 +158,12 @@ TEST(PresetsGroups, StoreSendsTheTrimmedNameAndRenamesTheItem) {
   wire::Raw name{'B', 'a', 's', 's'};
   name.resize(20, 0);
   EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kWrite, 5, 0x27, 0, name)));
-  // After the confirmation the stored group is read back against the active set, and its name with it.
+  // After the confirmation the stored group is read back against the active set.
   ASSERT_TRUE(WaitUntil(
       [&] { return rig.form.StatusBar1->currentMessage().startsWith(QStringLiteral("Read back: verified")); }, kLong))
       << rig.form.StatusBar1->currentMessage().toStdString();
   const std::vector<std::string> after = HexesSince(c.sim, before);
   EXPECT_TRUE(Contains(after, wire::Frame(0, wire::kRead, 5, 0x29, 0))) << "stored group 5 was not read back";
-  EXPECT_TRUE(Contains(after, wire::Frame(0, wire::kRead, 0, 0x26, 0))) << "the names were not read back";
   rig.AwaitPolls(2);
   EXPECT_TRUE(rig.Connected());
 }
