@@ -72,6 +72,10 @@ class NoDialogs : public Dialogs {
     Unexpected(label);
     return -1;
   }
+  bool Compare(CompareChoice& choice) override {
+    Unexpected(choice.intro);
+    return false;
+  }
 
  private:
   static void Unexpected(const QString& what) { std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(what)); }

@@ -35,8 +35,14 @@ const Command kCommands[] = {
      true, false, false, 0, 0, Status},
     {"get", "[FILE]", "Read the unit's active group: as a group file (written atomically) or on stdout.", true, false,
      false, 0, 1, Get},
-    {"put", "FILE", "Upload a group file into the unit's active set, then read it back and compare.", true, true,
-     false, 1, 1, Put},
+    {"put", "FILE",
+     "Upload a group file into the unit's active set, then read it back and compare (--dry-run: only print what it "
+     "would change).",
+     true, true, false, 1, 1, Put},
+    {"diff", "FILE [FILE2]",
+     "Compare a group file with the unit's active group, an all-groups file with its 20 stored groups (--id N), or "
+     "two files. Exit 0 the same, 1 different, 2 trouble.",
+     false, false, false, 1, 2, Diff},
     {"recall", "GROUP", "Load a stored group: Usr0..Usr3, Pre4..Pre7, or 1..8 (1 = Usr0).", true, false, false, 1, 1,
      Recall},
     {"store", "GROUP NAME", "Store the active set as GROUP (Usr0..Pre7 or 1..8) under NAME.", true, false, false, 2,
@@ -45,7 +51,7 @@ const Command kCommands[] = {
      false, false, true, 1, 1, Backup},
     {"restore", "DIR",
      "Restore every unit of DIR/index.json (or only --id N): the groups with their names, then the active group; "
-     "all read back and compared.",
+     "all read back and compared (--dry-run: only print what it would change).",
      false, true, false, 1, 1, Restore},
     {"set-id", "NEW", "Give the unit a new device ID (1..255).", true, false, false, 1, 1, SetId},
     {"set", "WHAT ...",
@@ -87,7 +93,7 @@ QString GeneralUsage() {
     s += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(c.name), -8).arg(QString::fromLatin1(c.about));
   s += QStringLiteral(
       "\n'k7310ctl COMMAND --help' shows a command's options. Exit codes: 0 done, 1 failed, 2 usage, 3 no answer,\n"
-      "4 verification failed.\n");
+      "4 verification failed; diff as diff(1): 0 the same, 1 different, 2 trouble.\n");
   return s;
 }
 
@@ -140,6 +146,8 @@ int RunCommand(const QStringList& args) {
       QStringLiteral("The code page of the group names on the unit: windows-1252 (default, the English edition's), "
                      "GBK (the Chinese edition's) or another name Qt knows."),
       QStringLiteral("NAME"), QString::fromLatin1(kDefaultGroupNameCodePage));
+  const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                  QStringLiteral("Read the unit and print what the file would change; send nothing."));
   const QCommandLineOption maxId(QStringLiteral("max-id"), QStringLiteral("Search IDs 1..N only (default 255)."),
                                  QStringLiteral("N"), QStringLiteral("255"));
   const QCommandLineOption group(QStringLiteral("group"),
@@ -155,7 +163,11 @@ int RunCommand(const QStringList& args) {
   }
   p.addOption(output);
   const bool restore = args[0] == QLatin1String("restore");
-  if (command->id || restore) p.addOption(id);
+  const bool diff = args[0] == QLatin1String("diff");
+  // --id where it is optional: restore (one unit of the backup), diff (a unit to compare with).
+  const bool optionalId = restore || diff;
+  if (command->id || optionalId) p.addOption(id);
+  if (args[0] == QLatin1String("put") || restore) p.addOption(dryRun);
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
   if (args[0] == QLatin1String("serve")) {
@@ -212,7 +224,7 @@ int RunCommand(const QStringList& args) {
   const auto format = ParseFormat(p.value(output));
   if (!format) return usage(QStringLiteral("-o takes human, json or jsonl"));
   bool ok = true;
-  if (command->id || (restore && p.isSet(id))) {
+  if (command->id || (optionalId && p.isSet(id))) {
     if (!p.isSet(id) && command->id) return usage(QStringLiteral("%1 needs --id N").arg(args[0]));
     o.id = p.value(id).toInt(&ok);
     if (!ok || o.id < 1 || o.id > 255) return usage(QStringLiteral("--id takes a device ID 1..255"));
@@ -239,6 +251,11 @@ int RunCommand(const QStringList& args) {
       return usage(QStringLiteral("--code-page: no such code page: %1").arg(p.value(codePage)));
   }
   o.verify = !(command->verify && p.isSet(noVerify));
+  o.dryRun = p.optionNames().contains(QStringLiteral("dry-run")) && p.isSet(dryRun);
+  // diff compares a file with a unit (--id N) or two files (no unit at all).
+  if (diff && rest.size() == 1 && o.id == 0) return usage(QStringLiteral("diff FILE needs --id N (or a second file)"));
+  if (diff && rest.size() == 2 && o.id != 0)
+    return usage(QStringLiteral("diff FILE1 FILE2 compares two files; no --id"));
   if (args[0] == QLatin1String("serve")) {
     o.listen = p.isSet(listen) ? p.value(listen) : QStringLiteral("127.0.0.1");
     if (!ParseListenAddress(o.listen)) return usage(QStringLiteral("--listen takes ADDRESS[:PORT], :PORT or PORT"));
@@ -249,8 +266,9 @@ int RunCommand(const QStringList& args) {
 
   const Output out(*format);
   Tool tool(o, out);
-  if (!OpensNoLink(args[0]))
-    if (const int e = tool.SetUp()) return e;
+  // Two files are compared with no port at all.
+  if (!OpensNoLink(args[0]) && !(diff && rest.size() == 2))
+    if (const int e = tool.SetUp()) return diff ? int{kDiffTrouble} : e;
   const int result = command->run(tool);
   tool.LeaveLineQuiet();
   return result;
@@ -259,6 +277,12 @@ int RunCommand(const QStringList& args) {
 }  // namespace
 
 // Whatever the command, what it printed must have reached stdout whole.
-int RunCommandLine(const QStringList& args) { return CloseStdout(RunCommand(args)); }
+// diff keeps diff(1)'s codes: stdout's failure is trouble (2), not "different" (1).
+int RunCommandLine(const QStringList& args) {
+  const int result = RunCommand(args);
+  const int closed = CloseStdout(result);
+  const bool diff = !args.isEmpty() && args[0] == QLatin1String("diff");
+  return diff && closed != result ? int{kDiffTrouble} : closed;
+}
 
 }  // namespace k7310

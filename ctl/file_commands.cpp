@@ -33,7 +33,6 @@
 #include "protocol/frame.h"
 
 namespace k7310 {
-namespace {
 
 // --- Files ---------------------------------------------------------------------------------------------------------
 
@@ -72,6 +71,8 @@ std::vector<std::string> ReadBlocks(const Output& out, const QString& path, bool
   const std::optional<std::string> text = ReadGroupFileText(out, path);
   return text ? CheckedBlocks(out, path, *text, allGroups) : std::vector<std::string>{};
 }
+
+namespace {
 
 bool WriteBlocks(const Output& out, const QString& path, std::span<const std::string> blocks) {
   const std::string text = GroupFileText(blocks);
@@ -126,6 +127,8 @@ int Put(Tool& t) {
   const std::vector<std::string> blocks = CheckedBlocks(t.Out(), path, *text, false);
   if (blocks.empty()) return kExitFailed;
   if (const int e = t.Connect(t.Opt().id)) return e;
+  // What the upload would change, and nothing sent.
+  if (t.Opt().dryRun) return PutDryRun(t, path, blocks[0]);
   ActiveGroupUpload upload(t.Backend());
   if (const int e = t.Await(upload, upload.Begin(blocks[0]), QStringLiteral("upload"))) return e;
   QJsonArray differences;
@@ -503,6 +506,18 @@ QString UnitsRestored(const std::vector<BackupUnit>& units, std::size_t stoppedA
 int Restore(Tool& t) {
   std::vector<BackupUnit> units;
   if (const int e = ReadBackupIndex(t, QDir(t.Opt().args[0]), units)) return e;
+  if (t.Opt().dryRun) {
+    // What the restore would change in each unit; nothing is sent but the reads.
+    QJsonArray report;
+    QStringList lines;
+    for (const BackupUnit& u : units) {
+      if (const int e = t.Connect(u.id)) return e;
+      if (const int e = RestoreDryRun(t, u.id, u.all, u.active[0], u.names, report, lines)) return e;
+      t.Backend().Disconnect(true);
+    }
+    t.Out().Result(QJsonObject{{QStringLiteral("units"), report}}, lines.join(QLatin1Char('\n')));
+    return kExitDone;
+  }
   // A stop after the first unit says which units hold the backup now.
   std::size_t current = 0;
   bool partly = false;

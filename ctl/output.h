@@ -13,6 +13,8 @@ enum class Format { Human, Json, Jsonl };
 std::optional<Format> ParseFormat(const QString& text);
 
 enum Exit { kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitNoAnswer = 3, kExitVerifyFailed = 4 };
+// diff answers as diff(1) does: 0 the same, 1 different, 2 trouble (any of the failures above).
+enum DiffExit { kDiffSame = 0, kDiffDifferent = 1, kDiffTrouble = 2 };
 
 class Output {
  public:

@@ -44,6 +44,7 @@ struct Options {
   int maxId = 255;
   int timeoutMs = kDefaultTimeoutMs;
   bool verify = true;
+  bool dryRun = false;  // put, restore: compare and print what would change, send nothing but the reads
   QString listen;  // serve: the address to listen on
   QStringList allowHosts;  // serve: more names a request's Host may give
   int idleMs = HttpServerOptions{}.idleMs;  // serve: a connection's time to send its next whole request

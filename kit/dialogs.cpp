@@ -1,9 +1,16 @@
 #include "kit/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace k7310 {
 
@@ -53,6 +60,38 @@ int QtDialogs::ChooseItem(const QString& title, const QString& label, const QStr
   bool ok = false;
   const QString item = QInputDialog::getItem(parent_, title, label, items, 0, false, &ok);
   return ok ? static_cast<int>(items.indexOf(item)) : -1;
+}
+
+bool QtDialogs::Compare(CompareChoice& choice) {
+  QDialog box(parent_);
+  box.setWindowTitle(choice.title);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QLabel(choice.intro, &box));
+  auto* lines = new QPlainTextEdit(choice.lines.join(QLatin1Char('\n')), &box);
+  lines->setReadOnly(true);
+  lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+  lines->setMinimumSize(560, 220);
+  lines->setVisible(!choice.lines.isEmpty());
+  layout->addWidget(lines);
+  if (!choice.summary.isEmpty()) layout->addWidget(new QLabel(choice.summary, &box));
+  QCheckBox* skip = nullptr;
+  if (!choice.skipText.isEmpty()) {
+    skip = new QCheckBox(choice.skipText, &box);
+    skip->setChecked(choice.skipIdentical);
+    layout->addWidget(skip);
+  }
+  auto* buttons = new QDialogButtonBox(&box);
+  QPushButton* send = buttons->addButton(choice.sendText, QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(choice.cancelText, QDialogButtonBox::RejectRole);
+  // Nothing goes to the unit by a stray Enter.
+  cancel->setDefault(true);
+  send->setAutoDefault(false);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  const bool sent = box.exec() == QDialog::Accepted;
+  if (skip) choice.skipIdentical = skip->isChecked();
+  return sent;
 }
 
 }  // namespace k7310

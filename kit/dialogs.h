@@ -10,6 +10,17 @@ namespace k7310 {
 
 // The answer to unsaved changes that would be lost.
 enum class UnsavedAnswer { Save, Discard, Cancel };
+// What a comparison shows before a file goes to a unit: the differences, Send and Cancel, and for the stored groups
+// a choice to skip those that are identical.
+struct CompareChoice {
+  QString title;
+  QString intro;      // what the lines are ("Sending this file into the active group changes:")
+  QStringList lines;  // one a difference
+  QString summary;    // below the lines (which groups are identical), or empty
+  QString sendText, cancelText;
+  QString skipText;           // the skip choice's text; empty: no such choice
+  bool skipIdentical = false;  // the choice as shown; the user's answer on return
+};
 
 class Dialogs {
  public:
@@ -27,6 +38,8 @@ class Dialogs {
   virtual UnsavedAnswer Unsaved(const QString& title, const QString& text) = 0;
   // One item of a list (the first preselected); -1 when the user cancelled.
   virtual int ChooseItem(const QString& title, const QString& label, const QStringList& items) = 0;
+  // The comparison before a send: true for Send (with the skip choice in `choice`), false for Cancel.
+  virtual bool Compare(CompareChoice& choice) = 0;
 };
 
 // The real dialogs, parented to the given window.
@@ -40,6 +53,7 @@ class QtDialogs : public Dialogs {
   QString OpenFileName(const QString& filter) override;
   UnsavedAnswer Unsaved(const QString& title, const QString& text) override;
   int ChooseItem(const QString& title, const QString& label, const QStringList& items) override;
+  bool Compare(CompareChoice& choice) override;
 
  private:
   QWidget* parent_;

@@ -32,7 +32,12 @@ std::string TableValue(const std::array<double, N>& table, int index, const char
 }
 
 std::string Db(const std::array<double, kChannelGainCount>& t, int i) { return TableValue(t, i, "%+.1f dB"); }
-std::string Hz(int i) { return TableValue(FreqTable, i, "%.1f Hz"); }
+// "19.7 Hz", "800.0 Hz", "1.00 kHz", "20.00 kHz".
+std::string Hz(int i) {
+  if (i >= 0 && static_cast<std::size_t>(i) < FreqTable.size() && FreqTable[static_cast<std::size_t>(i)] >= 1000)
+    return Printf("%.2f kHz", FreqTable[static_cast<std::size_t>(i)] / 1000);
+  return TableValue(FreqTable, i, "%.1f Hz");
+}
 std::string Q(int i) { return TableValue(QTable, i, "%.2f"); }
 std::string EqDb(int i) { return TableValue(EqGainTable, i, "%+.1f dB"); }
 std::string Number(int v) { return std::to_string(v); }
@@ -50,8 +55,11 @@ struct Comparison {
   const ParameterModel& held;
   std::vector<FieldDifference>& out;
 
-  void Check(const std::string& name, int a, int b, const std::function<std::string(int)>& show) {
-    if (a != b) out.push_back({name, show(a), show(b)});
+  // A field of `record`: its name is the record's name and its word (`field` overrides that).
+  void Check(const std::string& record, const std::string& item, int a, int b,
+             const std::function<std::string(int)>& show, const std::string& field = {}, bool lead = false) {
+    if (a != b)
+      out.push_back({field.empty() ? record + " " + item : field, show(a), show(b), record, item, lead});
   }
 };
 
@@ -70,42 +78,46 @@ std::vector<FieldDifference> CompareBlocks(std::string_view sentBlock, std::stri
   for (int ch = 0; ch < kChannelCount; ++ch) {
     const auto i = static_cast<std::size_t>(ch);
     const std::string name = kChannelNames[ch];
+    const std::string output = name + " output", hp = name + " high-pass", lp = name + " low-pass";
     if (ch < kOutputCount) {
-      c.Check(name + " gain", sent.OutGainIndex[i], held.OutGainIndex[i], gain);
-      c.Check(name + " mute", sent.OutOn[i], held.OutOn[i], OnOff);
+      c.Check(output, "gain", sent.OutGainIndex[i], held.OutGainIndex[i], gain, name + " gain");
+      c.Check(output, "mute", sent.OutOn[i], held.OutOn[i], OnOff, name + " mute");
     } else {
-      c.Check("Main volume", sent.MasterVolume, held.MasterVolume, Volume);
+      c.Check(output, "volume", sent.MasterVolume, held.MasterVolume, Volume, "Main volume");
     }
-    c.Check(name + " polarity", sent.OutPolarity[i], held.OutPolarity[i], Polarity);
-    c.Check(name + " delay", sent.OutDelay[i], held.OutDelay[i], Delay);
-    c.Check(name + " high-pass frequency", sent.HpfFreqIndex[i], held.HpfFreqIndex[i], Hz);
-    c.Check(name + " high-pass type", sent.HpfType[i], held.HpfType[i], Number);
-    c.Check(name + " low-pass frequency", sent.LpfFreqIndex[i], held.LpfFreqIndex[i], Hz);
-    c.Check(name + " low-pass type", sent.LpfType[i], held.LpfType[i], Number);
+    c.Check(output, "polarity", sent.OutPolarity[i], held.OutPolarity[i], Polarity, name + " polarity");
+    c.Check(output, "delay", sent.OutDelay[i], held.OutDelay[i], Delay, name + " delay");
+    c.Check(hp, "frequency", sent.HpfFreqIndex[i], held.HpfFreqIndex[i], Hz, hp + " frequency", true);
+    c.Check(hp, "type", sent.HpfType[i], held.HpfType[i], Number);
+    c.Check(lp, "frequency", sent.LpfFreqIndex[i], held.LpfFreqIndex[i], Hz, lp + " frequency", true);
+    c.Check(lp, "type", sent.LpfType[i], held.LpfType[i], Number);
     if (ch < kOutputCount) {
-      c.Check(name + " limiter threshold", sent.LimThreshold[i], held.LimThreshold[i], Number);
-      c.Check(name + " limiter attack", sent.LimAttack[i], held.LimAttack[i], Number);
-      c.Check(name + " limiter release", sent.LimRelease[i], held.LimRelease[i], Number);
+      const std::string lim = name + " limiter";
+      c.Check(lim, "threshold", sent.LimThreshold[i], held.LimThreshold[i], Number);
+      c.Check(lim, "attack", sent.LimAttack[i], held.LimAttack[i], Number);
+      c.Check(lim, "release", sent.LimRelease[i], held.LimRelease[i], Number);
     }
     for (int b = 0; b < kBandsPerChannel; ++b) {
       const auto k = static_cast<std::size_t>(ch * kBandsPerChannel + b);
-      const std::string band = name + " band " + std::to_string(b + 1);
-      c.Check(band + " type", sent.EqType[k], held.EqType[k], EqType);
-      c.Check(band + " frequency", sent.EqFreqIndex[k], held.EqFreqIndex[k], Hz);
-      c.Check(band + " Q", sent.EqQIndex[k], held.EqQIndex[k], Q);
+      const std::string number = std::to_string(b + 1);
+      const std::string band = name + " band " + number, record = name + " EQ band " + number;
+      c.Check(record, "type", sent.EqType[k], held.EqType[k], EqType, band + " type");
+      c.Check(record, "frequency", sent.EqFreqIndex[k], held.EqFreqIndex[k], Hz, band + " frequency", true);
+      c.Check(record, "Q", sent.EqQIndex[k], held.EqQIndex[k], Q, band + " Q");
       // The gain the band's type reads (the other one travels too, unused).
       const bool shelf = sent.EqType[k] != 0;
       if (shelf)
-        c.Check(band + " gain", sent.EqShelfGainIndex[k], held.EqShelfGainIndex[k], EqDb);
+        c.Check(record, "gain", sent.EqShelfGainIndex[k], held.EqShelfGainIndex[k], EqDb, band + " gain");
       else
-        c.Check(band + " gain", sent.EqPeakGainIndex[k], held.EqPeakGainIndex[k], EqDb);
-      c.Check(band + (shelf ? " peak gain (unused)" : " shelf gain (unused)"),
-              shelf ? sent.EqPeakGainIndex[k] : sent.EqShelfGainIndex[k],
-              shelf ? held.EqPeakGainIndex[k] : held.EqShelfGainIndex[k], EqDb);
+        c.Check(record, "gain", sent.EqPeakGainIndex[k], held.EqPeakGainIndex[k], EqDb, band + " gain");
+      const std::string unused = shelf ? "peak gain (unused)" : "shelf gain (unused)";
+      c.Check(record, unused, shelf ? sent.EqPeakGainIndex[k] : sent.EqShelfGainIndex[k],
+              shelf ? held.EqPeakGainIndex[k] : held.EqShelfGainIndex[k], EqDb, band + " " + unused);
     }
   }
-  c.Check("Main recoup", sent.Recoup, held.Recoup, [](int v) { return std::string(v != 0 ? "on" : "off"); });
-  c.Check("BTL mode", sent.BtlMode, held.BtlMode, Number);
+  c.Check("Main output", "recoup", sent.Recoup, held.Recoup,
+          [](int v) { return std::string(v != 0 ? "on" : "off"); }, "Main recoup");
+  c.Check("BTL mode", "", sent.BtlMode, held.BtlMode, Number, "BTL mode", true);
 
   // Bytes no field reads: the reserved records, always; the rest only when no field tells the difference (bits a
   // field does not read). Compared as they stand, so that nothing that differs goes unnamed.

@@ -5,14 +5,30 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace k7310 {
 
 struct FieldDifference {
+  FieldDifference() = default;
+  FieldDifference(std::string f, std::string s, std::string h, std::string r = {}, std::string i = {}, bool l = false)
+      : field(std::move(f)),
+        sent(std::move(s)),
+        held(std::move(h)),
+        record(std::move(r)),
+        item(std::move(i)),
+        lead(l) {}
+
   std::string field;  // "High gain", "Mid band 2 frequency", "Main volume", "reserved bytes 290..329"
   std::string sent;
   std::string held;
+  // The record the field belongs to as a comparison groups it ("High EQ band 2", "Mid output", "Low limiter") and
+  // the field's word within it ("frequency", "gain"); empty for bytes no field reads. The record's leading field
+  // (a band's frequency) goes without its word on a comparison's line.
+  std::string record;
+  std::string item;
+  bool lead = false;
 
   bool operator==(const FieldDifference&) const = default;
 };

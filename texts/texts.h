@@ -175,6 +175,15 @@
   /* The link refused an upload's frames: all groups (%1: the group it stopped at), one group. */                    \
   TEXT(UploadStoppedAt)                                                                                              \
   TEXT(UploadFailed)                                                                                                 \
+  /* Compare before sending: the dialog (title, what the lines are: the active group, stored group %1, the 20 */ \
+  /* stored groups; the unit holds the file already; %1 identical groups, %2 differing ones; the skip choice; */   \
+  /* the buttons), a read of the unit that failed, and a send with every group identical. */                        \
+  TEXT(CompareTitle) TEXT(CompareActiveIntro) TEXT(CompareStoredIntro) TEXT(CompareAllIntro)                         \
+  TEXT(CompareNoChange) TEXT(CompareSummary) TEXT(CompareSkipIdentical) TEXT(CompareSend) TEXT(CompareCancel)        \
+  TEXT(CompareReadFailed) TEXT(CompareNothingSent)                                                                   \
+  /* The read-back after an upload or a store: verified (the status line), the differences (%1, one a line), */     \
+  /* no answer. */                                                                                                   \
+  TEXT(ReadBackVerified) TEXT(ReadBackDiffers) TEXT(ReadBackFailed)                                                  \
                                                                                                                      \
   /* File dialogs: proposed names and filter descriptions. */                                                        \
   TEXT(GroupFileName)        /* SaveDialog2 */                                                                       \

@@ -202,6 +202,20 @@ UiTexts MakeEnglish() {
   t.UploadStoppedAt =
       "The upload stopped at group %1: it could not be sent.\nThe groups before it were written, the others were not.";
   t.UploadFailed = "The group could not be sent to the unit.";
+  t.CompareTitle = "Compare with the unit";
+  t.CompareActiveIntro = "Sending this file into the active group changes:";
+  t.CompareStoredIntro = "Sending this file into stored group %1 changes:";
+  t.CompareAllIntro = "Sending this file into the 20 stored groups changes:";
+  t.CompareNoChange = "The unit already holds what this file holds.";
+  t.CompareSummary = "Identical groups: %1. Differing groups: %2.";
+  t.CompareSkipIdentical = "Skip identical groups";
+  t.CompareSend = "Send";
+  t.CompareCancel = "Cancel";
+  t.CompareReadFailed = "What the unit holds could not be read: nothing was sent.";
+  t.CompareNothingSent = "Every group is identical: nothing was sent.";
+  t.ReadBackVerified = "Read back: verified, the unit holds what was sent.";
+  t.ReadBackDiffers = "Read back: the unit does not hold what was sent:\n%1";
+  t.ReadBackFailed = "Read back: the unit did not answer; what it holds is not verified.";
 
   t.GroupFileName = "K_6120";
   t.GroupFileFilter = "K_6120文档";

@@ -217,6 +217,20 @@ UiTexts MakeChinese() {
   t.DamagedChecksum = "文件已损坏：第 %1 行的校验和为 %2，按其字节计算应为 %3。";
   t.UploadStoppedAt = "上传在第 %1 组停止：该组无法发送。\n此前的组已写入，其余的组未写入。";
   t.UploadFailed = "无法将该组发送到设备。";
+  t.CompareTitle = "与设备比较";
+  t.CompareActiveIntro = "将此文件发送到当前组将改变：";
+  t.CompareStoredIntro = "将此文件发送到存储组 %1 将改变：";
+  t.CompareAllIntro = "将此文件发送到 20 个存储组将改变：";
+  t.CompareNoChange = "设备中已是此文件的内容。";
+  t.CompareSummary = "相同的组：%1。不同的组：%2。";
+  t.CompareSkipIdentical = "跳过相同的组";
+  t.CompareSend = "发送";
+  t.CompareCancel = "取消";
+  t.CompareReadFailed = "无法读取设备中的内容：未发送任何数据。";
+  t.CompareNothingSent = "所有组均相同：未发送任何数据。";
+  t.ReadBackVerified = "回读：已验证，设备中的内容与发送的相同。";
+  t.ReadBackDiffers = "回读：设备中的内容与发送的不同：\n%1";
+  t.ReadBackFailed = "回读：设备未应答，未能验证其内容。";
 
   t.GroupFileName = "K_6120";
   t.GroupFileFilter = "K_6120文档";

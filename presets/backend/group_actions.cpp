@@ -215,9 +215,21 @@ AllGroupsUpload::AllGroupsUpload(DeviceBackend& backend, QObject* parent)
 
 VerbResult AllGroupsUpload::Begin(const std::vector<std::string>& blocks) {
   if (!Backend().LinkOpen()) return VerbResult::NoLink;
-  if (blocks.size() != static_cast<std::size_t>(kGroupCount) || !std::all_of(blocks.begin(), blocks.end(), IsBlock))
-    return VerbResult::Refused;
-  blocks_ = blocks;
+  if (blocks.size() != static_cast<std::size_t>(kGroupCount)) return VerbResult::Refused;
+  std::vector<StoredBlock> groups;
+  for (std::size_t k = 0; k < blocks.size(); ++k) groups.push_back({static_cast<int>(k) + 1, blocks[k]});
+  return BeginGroups(std::move(groups));
+}
+
+VerbResult AllGroupsUpload::BeginGroups(std::vector<StoredBlock> groups) {
+  if (!Backend().LinkOpen()) return VerbResult::NoLink;
+  if (groups.empty() || groups.size() > static_cast<std::size_t>(kGroupCount)) return VerbResult::Refused;
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const StoredBlock& g = groups[k];
+    if (g.group < 1 || g.group > kGroupCount || (k > 0 && g.group <= groups[k - 1].group) || !IsBlock(g.block))
+      return VerbResult::Refused;
+  }
+  blocks_ = std::move(groups);
   return StartOnRunner() ? VerbResult::Queued : VerbResult::Busy;
 }
 
@@ -240,11 +252,12 @@ void AllGroupsUpload::Step() {
     return;
   }
   Timer10.SetInterval(kUploadStepMs);
-  const std::string& block = blocks_[static_cast<std::size_t>(uploaded_)];
-  const int n = ++uploaded_;
-  UploadBlock(WriteStoredGroupHeader(Session().DeviceIndex, n), block, n, kHeaderToBodyMs, [this, n] {
-    ReportProgress(5 * n);
-    if (n < kGroupCount) {
+  const StoredBlock& g = blocks_[static_cast<std::size_t>(uploaded_)];
+  const int k = ++uploaded_, n = g.group;
+  const int count = static_cast<int>(blocks_.size());
+  UploadBlock(WriteStoredGroupHeader(Session().DeviceIndex, n), g.block, n, kHeaderToBodyMs, [this, k, count] {
+    ReportProgress(100 * k / count);
+    if (k < count) {
       // The next step counts from this body.
       stepDue_ = TimeSource().In(kUploadStepMs);
       Timer10.SetEnabled(true);

@@ -172,13 +172,25 @@ class ActiveGroupUpload : public LinkOwningOperation {
 // lengthens its own gap only; the lateness is neither added to the next wait nor taken out of it.
 // A header or body the link refuses stops the upload there (Failed, FinishRefused): StoppedAt() names the group, the
 // groups before it were written, it and the ones after were not.
+// BeginGroups sends only the groups it is given (the ones a comparison found different, or one group a user sends
+// into a stored group), in the order of their numbers, at the same pace: Timer10, header, 50 ms, body, Timer10 for
+// the next one given; the names follow the last as after all 20.
 class AllGroupsUpload : public LinkOwningOperation {
   Q_OBJECT
 
  public:
+  struct StoredBlock {
+    int group = 0;      // 1..20
+    std::string block;  // 664 hexadecimal characters with a fitting checksum
+  };
   explicit AllGroupsUpload(DeviceBackend& backend, QObject* parent = nullptr);
+  // Line k into stored group k: exactly 20 blocks.
   VerbResult Begin(const std::vector<std::string>& blocks);
+  // The groups given (at least one, each number 1..20 once, in rising order): Refused otherwise.
+  VerbResult BeginGroups(std::vector<StoredBlock> groups);
+  // The groups sent so far (a count; all 20 after Begin's run).
   int Uploaded() const { return uploaded_; }
+  const std::vector<StoredBlock>& Groups() const { return blocks_; }
   // The group whose frames the link refused (1..20), 0 when none was.
   int StoppedAt() const { return stoppedAt_; }
 
@@ -194,7 +206,7 @@ class AllGroupsUpload : public LinkOwningOperation {
   void Stop(int group);
   void End();
 
-  std::vector<std::string> blocks_;
+  std::vector<StoredBlock> blocks_;
   int uploaded_ = 0;  // UploadCount
   int stoppedAt_ = 0;
   Clock::Time stepDue_{};  // Timer10's wait is over (1000 ms after the body went)

@@ -11,6 +11,7 @@
 #include "backend/device_backend.h"
 #include "presets/backend/group_files.h"
 #include "presets/backend/group_name_text.h"
+#include "presets/group_compare.h"
 #include "presets/group_file.h"
 #include "presets/ui/groups_box.h"
 #include "presets/ui/initial_data_box.h"
@@ -67,9 +68,8 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
       store_(backend, this),
       saveOne_(backend, this),
       saveAll_(backend, this),
-      uploadOne_(backend, this),
-      uploadAll_(backend, this),
-      initialData_(backend, this) {
+      initialData_(backend, this),
+      compare_(backend, this) {
   for (WindowTimer* t : {&Timer3, &Timer11, &Timer12, &Timer333, &Timer342}) t->setParent(this);
   Timer3.OnTimer([this] { Timer3Timer(); });
   Timer11.OnTimer([this] { Timer11Timer(); });
@@ -95,6 +95,11 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
 
   connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] { ShowNames(); });
   connect(&backend_, &DeviceBackend::StoreAcknowledged, this, [this] { Timer11.SetEnabled(true); });
+  connect(&store_, &Operation::Finished, this, [this] {
+    if (!storeCheckDue_) return;
+    storeCheckDue_ = false;
+    if (store_.Result() == Outcome::Done) compare_.BeginStoreCheck(store_.Item(), store_.Name());
+  });
 
   // Recall: the parser has applied the block and asked for the settings (the last-group label follows them).
   connect(&recall_, &Operation::Finished, this, [this] {
@@ -119,21 +124,13 @@ PresetsController::PresetsController(DeviceBackend& backend, const PresetsContro
     EndProgress();
     if (saveAll_.Result() == Outcome::TimedOut && showWarning_) showWarning_();
   });
-  // A group file into the active group: the box stays for the time the unit takes it. An upload the link refused
-  // is told while the box still stands.
-  connect(&uploadOne_, &Operation::Finished, this, [this] {
-    Timer12.SetEnabled(false);
-    if (uploadOne_.Result() == Outcome::Failed) dialogs_.Message(Ui(Texts().UploadFailed));
-    EndProgress();
-  });
-  // An all-groups file into the stored groups; the names come back at its end. One that stopped says where, its bar
-  // still standing at the last group written.
-  connect(&uploadAll_, &Operation::Progress, this, [this](int percent) { c_.RzProgressBar1->setValue(percent); });
-  connect(&uploadAll_, &Operation::Finished, this, [this] {
-    if (uploadAll_.Result() == Outcome::Failed)
-      dialogs_.Message(Ui(Texts().UploadStoppedAt).arg(uploadAll_.StoppedAt()));
-    EndProgress();
-  });
+  // A file to the unit: read what it holds, show the differences, send on the user's word, read back.
+  connect(&compare_, &CompareThenSend::Compared, this, [this] { ShowComparison(); });
+  connect(&compare_, &CompareThenSend::Uploaded, this, [this] { CompareUploadEnded(); });
+  connect(&compare_, &CompareThenSend::Ended, this, [this] { CompareEnded(); });
+  for (Operation* op : std::initializer_list<Operation*>{&compare_.ReadAll(), &compare_.UploadGroups(),
+                                                         &compare_.ReadBack()})
+    connect(op, &Operation::Progress, this, [this](int percent) { c_.RzProgressBar1->setValue(percent); });
   // The initial data load: its animation ends it on the screen (Timer333, Timer342).
   connect(&initialData_, &Operation::Finished, this, [this] { InitialDataEnded(); });
 }
@@ -206,6 +203,12 @@ void PresetsController::Timer11Timer() {
   Timer11.SetEnabled(false);
   backend_.RequestDeviceSettings();
   dialogs_.Message(Ui(Texts().SavedMessage));
+  // The store has ended (its acknowledge may come before the operation gives the link back): the stored group is
+  // read back with its name then.
+  if (store_.Running())
+    storeCheckDue_ = true;
+  else
+    compare_.BeginStoreCheck(store_.Item(), store_.Name());
 }
 
 // --- The file buttons ------------------------------------------------------------------------------------------
@@ -243,10 +246,14 @@ void PresetsController::Button7Click() {
     backend_.ResumePoll();
     return;
   }
-  if (!busy_.Started(uploadOne_.Begin(file.block))) return;
-  uploadCount_ = 0;
-  Timer12.SetEnabled(true);
-  ShowProgress();
+  StartCompare(compare_.BeginOne(file.block, 0));
+}
+
+void PresetsController::SendBlockWithCompare(const std::string& block, int target) {
+  if (busy_.Refuses() || !backend_.LinkOpen()) return;
+  panels_.KeepEqBox = false;
+  panels_.ClosePanel();
+  StartCompare(compare_.BeginOne(block, target));
 }
 
 void PresetsController::Timer12Timer() {
@@ -294,8 +301,127 @@ void PresetsController::Button5Click() {
     ShowDamaged(file.damage);
     return;
   }
-  if (!busy_.Started(uploadAll_.Begin(file.blocks))) return;
+  StartCompare(compare_.BeginAll(file.blocks));
+}
+
+void PresetsController::StartCompare(VerbResult begun) {
+  sendAsked_ = false;
+  if (!busy_.Started(begun)) {
+    backend_.ResumePoll();
+    return;
+  }
   ShowProgress();
+}
+
+void PresetsController::ShowComparison() {
+  EndProgress();
+  const UiTexts& t = Texts();
+  const AllGroupsChanges& changes = compare_.Changes();
+  CompareChoice choice;
+  choice.title = Ui(t.CompareTitle);
+  const auto lines = [&](const std::vector<std::string>& from) {
+    for (const std::string& line : from) choice.lines << Ui(line);
+  };
+  if (compare_.AllGroups()) {
+    choice.intro = Ui(changes.Differing().empty() ? t.CompareNoChange : t.CompareAllIntro);
+    lines(changes.Lines());
+    choice.summary = Ui(t.CompareSummary)
+                         .arg(Ui(GroupListText(changes.Identical())), Ui(GroupListText(changes.Differing())));
+    choice.skipText = Ui(t.CompareSkipIdentical);
+  } else {
+    const GroupChanges& one = changes.groups.at(0);
+    choice.intro = one.Identical()           ? Ui(t.CompareNoChange)
+                   : compare_.Group() == 0   ? Ui(t.CompareActiveIntro)
+                                             : Ui(t.CompareStoredIntro).arg(compare_.Group());
+    lines(one.Lines());
+  }
+  choice.sendText = Ui(t.CompareSend);
+  choice.cancelText = Ui(t.CompareCancel);
+  if (!dialogs_.Compare(choice)) {
+    compare_.Cancel();
+    backend_.ResumePoll();
+    return;
+  }
+  sendAsked_ = true;
+  if (!compare_.Send(choice.skipIdentical)) {
+    backend_.ResumePoll();
+    return;
+  }
+  if (compare_.CurrentStage() != CompareThenSend::Stage::Sending) return;
+  ShowProgress();
+  if (!compare_.AllGroups() && compare_.Group() == 0) {
+    // The one-group upload keeps the link some seconds: the bar counts them.
+    uploadCount_ = 0;
+    Timer12.SetEnabled(true);
+  }
+}
+
+void PresetsController::CompareUploadEnded() {
+  Timer12.SetEnabled(false);
+  const Outcome r = compare_.SendResult();
+  // An upload the link refused is told while the box still stands.
+  if (r == Outcome::Failed) {
+    if (compare_.AllGroups() || compare_.Group() != 0)
+      dialogs_.Message(Ui(Texts().UploadStoppedAt).arg(compare_.UploadGroups().StoppedAt()));
+    else
+      dialogs_.Message(Ui(Texts().UploadFailed));
+  }
+  if (r == Outcome::Done) c_.RzProgressBar1->setValue(0);  // the read-back's turn
+}
+
+void PresetsController::CompareEnded() {
+  Timer12.SetEnabled(false);
+  const bool storeCheck = compare_.StoreCheck();
+  if (!storeCheck) EndProgress();
+  const UiTexts& t = Texts();
+  if (compare_.ReadResult() != Outcome::Done) {
+    if (compare_.ReadResult() == Outcome::LinkLost) return LinkLostEnd();
+    if (storeCheck) {
+      if (c_.StatusBar1) c_.StatusBar1->showMessage(Ui(t.ReadBackFailed));
+      return;
+    }
+    dialogs_.Message(Ui(t.CompareReadFailed));
+    return;
+  }
+  if (storeCheck) return TellReadBack(compare_.ReadBack());
+  if (!sendAsked_) return;  // cancelled
+  sendAsked_ = false;
+  if (compare_.SentGroups().empty()) {
+    if (compare_.SendResult() == Outcome::Done) dialogs_.Message(Ui(t.CompareNothingSent));
+    return;
+  }
+  if (compare_.SendResult() != Outcome::Done) return;  // told when the upload ended
+  TellReadBack(compare_.ReadBack());
+}
+
+void PresetsController::TellReadBack(const GroupReadBack& readBack) {
+  const UiTexts& t = Texts();
+  if (readBack.Result() != Outcome::Done) {
+    if (c_.StatusBar1) c_.StatusBar1->showMessage(Ui(t.ReadBackFailed));
+    if (readBack.Result() != Outcome::LinkLost) dialogs_.Message(Ui(t.ReadBackFailed));
+    return;
+  }
+  QStringList lines;
+  for (std::size_t i = 0; i < readBack.Differences().size(); ++i) {
+    const int group = readBack.Targets()[i].group;
+    const QString where = group == 0 ? QStringLiteral("active group") : QStringLiteral("group %1").arg(group);
+    for (const FieldDifference& d : readBack.Differences()[i]) {
+      if (d.field == "name") {
+        const auto text = [](const std::string& bytes) {
+          return NameText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        };
+        lines << QStringLiteral("%1: name: sent \"%2\", unit holds \"%3\"").arg(where, text(d.sent), text(d.held));
+      } else {
+        lines << QStringLiteral("%1: %2").arg(where, QString::fromStdString(DescribeDifference(d)));
+      }
+    }
+  }
+  if (lines.isEmpty()) {
+    if (c_.StatusBar1) c_.StatusBar1->showMessage(Ui(t.ReadBackVerified));
+    return;
+  }
+  if (c_.StatusBar1) c_.StatusBar1->showMessage(Ui(t.ReadBackDiffers).arg(lines.first()));
+  dialogs_.Message(Ui(t.ReadBackDiffers).arg(lines.join(QLatin1Char('\n'))));
 }
 
 void PresetsController::ShowDamaged(const FileDamage& d) {

@@ -19,6 +19,7 @@
 
 #include "kit/regions.h"
 #include "backend/window_timer.h"
+#include "presets/backend/compare_send.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_name_text.h"
 #include "presets/group_file.h"
@@ -64,6 +65,12 @@ class PresetsController : public QObject {
   void Button4Click();  // the 20 stored groups to an all-groups file
   void Button5Click();  // an all-groups file into the 20 stored groups
   void Timer12Timer();
+  // A checked block (664 hexadecimal characters with a fitting checksum) to the unit after the comparison: target 0
+  // is the active group, 1..20 a stored group. The unit is read, the differences shown with Send / Cancel, and a
+  // Send uploads and reads back ("verified" on the status line, differences in a message). Button7 goes this way.
+  void SendBlockWithCompare(const std::string& block, int target);
+  // The flow, for tests and for whoever shows its progress.
+  CompareThenSend& Comparison() { return compare_; }
   // The initial-data box.
   void Button10Click();  // way 1: from the unit whose ID RzEdit3 names (also Enter in RzEdit3)
   void Button11Click();  // way 2: from a group file
@@ -96,6 +103,14 @@ class PresetsController : public QObject {
   void InitialDataEnded();
   // "File damaged." in its box, and on the status bar where and why.
   void ShowDamaged(const FileDamage& damage);
+  // Compare before sending: the read has started (or was refused), the differences are shown, the upload has ended,
+  // the flow has ended (the read-back's result told).
+  void StartCompare(VerbResult begun);
+  void ShowComparison();
+  void CompareUploadEnded();
+  void CompareEnded();
+  // "verified" on the status line, or the fields that differ in a message.
+  void TellReadBack(const GroupReadBack& readBack);
 
   DeviceBackend& backend_;
   PresetsControls c_;
@@ -112,9 +127,10 @@ class PresetsController : public QObject {
   GroupStore store_;
   ActiveGroupSave saveOne_;
   AllGroupsSave saveAll_;
-  ActiveGroupUpload uploadOne_;
-  AllGroupsUpload uploadAll_;
   InitialDataLoad initialData_;
+  CompareThenSend compare_;
+  bool sendAsked_ = false;  // the comparison was answered Send
+  bool storeCheckDue_ = false;  // the store's read-back waits for the store to give the link back
 
   int recallCount_ = 0;       // Timer3's ticks
   int uploadCount_ = 0;       // Timer12's ticks

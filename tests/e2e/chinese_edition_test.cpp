@@ -341,6 +341,7 @@ TEST(ChineseEdition, TheFileLoadsRestThePollBeforeTheirDialog) {
     file.write((changed + "\r\n").c_str());
   }
   rig.dialogs.ExpectOpen(kGroupFilter, good, resting);
+  rig.dialogs.ExpectCompare(true);
   f.GroupBox3->Button7->click();
   EXPECT_TRUE(f.RzGroupBox1->isVisible());
   ASSERT_TRUE(AwaitProgressEnd(rig)) << "the upload never ended";

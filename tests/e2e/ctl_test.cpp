@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "presets/group_file.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/test_app.h"
 
@@ -385,6 +386,81 @@ TEST_F(Ctl3, ADroppedUploadIsCaught) {
   EXPECT_EQ(put.code, 4) << put.err.toStdString();
   EXPECT_FALSE(put.Json()["verified"].toBool());
   EXPECT_TRUE(put.err.contains("High gain: sent -3.5 dB, unit holds")) << put.err.toStdString();
+}
+
+// diff compares a group file with a unit's active group, an all-groups file with its stored groups, or two files,
+// and exits as diff(1) does: 0 the same, 1 different, 2 trouble. put --dry-run prints the same and sends only reads.
+TEST_F(Ctl3, DiffExitsAsDiffAndPutDryRunSendsNoUpload) {
+  const QString file = dir_.filePath("one.txt"), changed = dir_.filePath("changed.txt");
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "0"}).code, 0);
+  ASSERT_EQ(On({"get", "--id", "1", file}).code, 0);
+  const CtlRun same = On({"diff", "--id", "1", file});
+  EXPECT_EQ(same.code, 0) << same.err.toStdString();
+  EXPECT_TRUE(same.out.isEmpty()) << same.out.toStdString();
+
+  ASSERT_EQ(On({"set", "--id", "1", "gain", "high", "-3.5"}).code, 0);
+  ASSERT_EQ(On({"get", "--id", "1", changed}).code, 0);
+  const std::size_t before = sim_->Received().size();
+  const CtlRun differ = On({"diff", "--id", "1", file});
+  EXPECT_EQ(differ.code, 1) << differ.err.toStdString();
+  EXPECT_EQ(differ.out.toStdString(), "High output: gain -3.5 -> 0.0 dB\n");
+  const CtlRun json = On({"diff", "--id", "1", file, "-o", "json"});
+  EXPECT_EQ(json.code, 1);
+  const QJsonObject group = json.Json()["groups"].toArray().at(0).toObject();
+  EXPECT_EQ(group["fields"].toArray().at(0)["field"].toString(), "High gain");
+  EXPECT_EQ(group["fields"].toArray().at(0)["before"].toString(), "-3.5 dB");
+  EXPECT_EQ(group["fields"].toArray().at(0)["after"].toString(), "0.0 dB");
+  const CtlRun dry = On({"put", "--id", "1", "--dry-run", file});
+  EXPECT_EQ(dry.code, 0) << dry.err.toStdString();
+  EXPECT_EQ(dry.out.toStdString(), "High output: gain -3.5 -> 0.0 dB\n");
+  for (const std::string& hex : HexesSince(*sim_, before))
+    EXPECT_NE(hex.substr(8, 2), "A1") << "a write went out: " << hex;
+  EXPECT_EQ(sim_->ActiveBlock(1).substr(20, 640), Lines(changed)[0].substr(20, 640)) << "the unit's group changed";
+
+  // Two files, no unit.
+  const CtlRun files = Ctl({"diff", file, changed});
+  EXPECT_EQ(files.code, 1) << files.err.toStdString();
+  EXPECT_EQ(files.out.toStdString(), "High output: gain 0.0 -> -3.5 dB\n");
+  EXPECT_EQ(Ctl({"diff", file, file}).code, 0);
+
+  // The 20 stored groups against an all-groups file (a backup's) with group 3 replaced.
+  const QString backup = dir_.filePath("backup");
+  ASSERT_EQ(On({"backup", "--max-id", "1", backup}).code, 0);
+  const QString allFile = QDir(backup).filePath("unit-1-groups.txt");
+  EXPECT_EQ(On({"diff", "--id", "1", allFile}).code, 0);
+  std::vector<std::string> lines = Lines(allFile);
+  ASSERT_EQ(lines.size(), 20u);
+  std::string other = Lines(changed)[0];
+  const std::string all3 = dir_.filePath("all3.txt").toStdString();
+  // Stored group 3's header with the changed group's payload, and the checksum that fits them.
+  lines[2] = lines[2].substr(0, 20) + other.substr(20, 640) + "00AA";
+  char checksum[3];
+  std::snprintf(checksum, sizeof checksum, "%02X", BlockChecksum(lines[2]));
+  lines[2].replace(660, 2, checksum);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  WriteFile(QString::fromStdString(all3), QByteArray::fromStdString(text));
+  const CtlRun groups = On({"diff", "--id", "1", QString::fromStdString(all3)});
+  EXPECT_EQ(groups.code, 1) << groups.err.toStdString();
+  EXPECT_TRUE(groups.out.startsWith("group 3: ")) << groups.out.toStdString();
+  EXPECT_TRUE(groups.out.endsWith("groups identical: 1, 2, 4-20; differing: 3\n")) << groups.out.toStdString();
+
+  // restore --dry-run: a backup against the unit it came from (names too) is identical, and nothing is written.
+  const std::size_t beforeRestore = sim_->Received().size();
+  const CtlRun dryRestore = On({"restore", "--id", "1", "--dry-run", backup});
+  EXPECT_EQ(dryRestore.code, 0) << dryRestore.err.toStdString();
+  EXPECT_EQ(dryRestore.out.toStdString(),
+            "unit 1: groups identical: 1-20; differing: none; active group identical\n");
+  for (const std::string& hex : HexesSince(*sim_, beforeRestore))
+    EXPECT_NE(hex.substr(8, 2), "A1") << "a write went out: " << hex;
+
+  // Trouble: 2, whatever its kind.
+  const QList<QStringList> trouble = {{"diff", "--id", "9", "--timeout", "1000", file},
+                                      {"diff", "--id", "1", dir_.filePath("none.txt")},
+                                      {"diff", "--id", "1"}};
+  for (const QStringList& args : trouble) EXPECT_EQ(On(args, kLimitMs).code, 2) << args.join(' ').toStdString();
+  EXPECT_EQ(Ctl({"diff", file, allFile}).code, 2);
+  EXPECT_EQ(Ctl({"diff", file}).code, 2);
 }
 
 // A relative --port is a path from the current folder (Qt alone would look for it under /dev); a port that cannot be

@@ -79,7 +79,7 @@ endwhile()
 k7310_test(test_e2e_ctl LABEL e2e SLOW TIMEOUT 300 COST 67 APP core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ctl_test.cpp
   LIBS k7310_ctl_api
-  ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*)
+  ARGS --gtest_filter=-Ctl3.Backup*:Ctl3.Stopped*:Ctl3.Diff*)
 add_dependencies(test_e2e_ctl k7310ctl k7310-sim)
 target_compile_definitions(test_e2e_ctl PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>")
 target_include_directories(test_e2e_ctl PRIVATE ${PROJECT_SOURCE_DIR})
@@ -92,6 +92,9 @@ while(_ctl_cases)
   k7310_test(test_e2e_ctl_${_case} LABEL e2e SLOW TIMEOUT 300 COST ${_cost} EXECUTABLE test_e2e_ctl
     ARGS --gtest_filter=Ctl3.${_case}*)
 endwhile()
+# diff and the dry runs read a unit's 20 groups several times: over a minute.
+k7310_test(test_e2e_ctl_diff LABEL e2e SLOW TIMEOUT 300 COST 80 EXECUTABLE test_e2e_ctl
+  ARGS --gtest_filter=Ctl3.Diff*)
 
 # The HTTP API over the headless backend, against the simulator, driven by Qt's HTTP client (Qt Network comes with
 # the API's library).

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "presets/backend/group_files.h"
+#include "presets/block_fields.h"
 #include "presets/ui/groups_box.h"
 #include "sim/hidapi/sim_usb_control.h"
 
@@ -159,6 +160,12 @@ TEST(PresetsGroups, StoreSendsTheTrimmedNameAndRenamesTheItem) {
   wire::Raw name{'B', 'a', 's', 's'};
   name.resize(20, 0);
   EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kWrite, 5, 0x27, 0, name)));
+  // After the confirmation the stored group is read back against the active set.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return rig.form.StatusBar1->currentMessage().startsWith(QStringLiteral("Read back: verified")); }, kLong))
+      << rig.form.StatusBar1->currentMessage().toStdString();
+  const std::vector<std::string> after = HexesSince(c.sim, before);
+  EXPECT_TRUE(Contains(after, wire::Frame(0, wire::kRead, 5, 0x29, 0))) << "stored group 5 was not read back";
   rig.AwaitPolls(2);
   EXPECT_TRUE(rig.Connected());
 }
@@ -420,6 +427,7 @@ TEST(PresetsFiles, AnUploadThatStopsSaysAtWhichGroup) {
     });
     bool boxUp = false;
     rig.dialogs.ExpectOpen(kAllGroupsFilter, path);
+    rig.dialogs.ExpectCompare(true);
     rig.form.GroupBox3->Button5->click();
     rig.dialogs.ExpectMessage(QStringLiteral("The upload stopped at group 3: it could not be sent.\n"
                                              "The groups before it were written, the others were not."));
@@ -598,6 +606,91 @@ TEST(PresetsInitialData, FromAFileAfterASilentSourceABadFileAndTheCornerButton) 
   rig.app.connection.Button3Click();
 }
 
+
+// --- Compare before sending, read back after --------------------------------------------------------------------
+
+// A group file with another High gain than the unit's, as the unit would have sent it (its checksum fitting).
+std::string WithHighGain(const std::string& block, int gain) {
+  std::string changed = block;
+  const char digits[] = "0123456789ABCDEF";
+  changed[20] = digits[gain >> 4];
+  changed[21] = digits[gain & 0xF];
+  changed.replace(660, 2, ChecksumOf(changed).toStdString());
+  return changed;
+}
+
+// The first frame of these that writes to the unit (type A1), or npos.
+std::size_t FirstWrite(const std::vector<std::string>& frames) {
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].size() >= 10 && frames[i].substr(8, 2) == "A1") return i;
+  return std::string::npos;
+}
+
+// A one-group file: the unit's active group is read and the difference shown before anything is written; Cancel
+// writes nothing; Send uploads, reads the active group back and says "verified" on the status line. A unit that
+// drops the upload is caught by the read-back and the field named in a message.
+TEST(PresetsCompare, AFileIsComparedCancelledThenSentAndReadBack) {
+  App();
+  Connected c({"--ids", "1"});
+  Rig& rig = c.rig;
+  QTemporaryDir dir;
+  const std::string held = c.sim.ActiveBlock(1);
+  const QString path = dir.filePath(QStringLiteral("one.grp"));
+  WriteAll(path, WithHighGain(held, 0x64) + "\r\n");  // -10.0 dB
+  const QString intro = QStringLiteral("Sending this file into the active group changes:");
+
+  std::size_t before = c.sim.Received().size();
+  rig.dialogs.ExpectOpen(kGroupFilter, path);
+  rig.dialogs.ExpectCompare(false, false, intro);
+  rig.form.GroupBox3->Button7->click();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending() && !rig.app.backend.Runner().Busy(); }, kLong));
+  const CompareChoice shown = rig.dialogs.CompareShown();
+  ASSERT_EQ(shown.lines.size(), 1);
+  EXPECT_TRUE(shown.lines[0].startsWith(QStringLiteral("High output: gain "))) << shown.lines[0].toStdString();
+  EXPECT_TRUE(shown.lines[0].endsWith(QStringLiteral(" -> -10.0 dB"))) << shown.lines[0].toStdString();
+  EXPECT_EQ(shown.sendText, QStringLiteral("Send"));
+  EXPECT_TRUE(shown.skipText.isEmpty()) << "one group has no identical groups to skip";
+  EXPECT_TRUE(Contains(HexesSince(c.sim, before), wire::Frame(0, wire::kRead, 0, 0x28, 0))) << "the unit was not read";
+  EXPECT_EQ(FirstWrite(HexesSince(c.sim, before)), std::string::npos) << "Cancel sent a write";
+  EXPECT_EQ(Payload(c.sim.ActiveBlock(1)), Payload(held));
+  EXPECT_TRUE(AwaitProgressEnd(rig));
+
+  // Send: the read, then the upload, then the read-back; "verified".
+  before = c.sim.Received().size();
+  rig.dialogs.ExpectOpen(kGroupFilter, path);
+  rig.dialogs.ExpectCompare(true, false, intro);
+  rig.form.GroupBox3->Button7->click();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return rig.form.StatusBar1->currentMessage().startsWith(QStringLiteral("Read back: verified")); }, kLong))
+      << rig.form.StatusBar1->currentMessage().toStdString();
+  EXPECT_TRUE(AwaitProgressEnd(rig));
+  const std::vector<std::string> sent = HexesSince(c.sim, before);
+  const std::string query = wire::Frame(0, wire::kRead, 0, 0x28, 0);
+  const std::size_t write = FirstWrite(sent);
+  ASSERT_NE(write, std::string::npos);
+  EXPECT_NE(std::find(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(write), query),
+            sent.begin() + static_cast<std::ptrdiff_t>(write))
+      << "no read before the upload";
+  EXPECT_NE(std::find(sent.begin() + static_cast<std::ptrdiff_t>(write), sent.end(), query), sent.end())
+      << "no read-back after the upload";
+  EXPECT_EQ(Payload(c.sim.ActiveBlock(1)), Payload(WithHighGain(held, 0x64)));
+
+  // The unit drops the next upload: the read-back names the field in a message and on the status line.
+  c.sim.Command(QStringLiteral("drop-upload 1"));
+  WriteAll(path, WithHighGain(held, 0x96) + "\r\n");  // -5.0 dB
+  rig.dialogs.ExpectOpen(kGroupFilter, path);
+  rig.dialogs.ExpectCompare(true, false, intro);
+  const QString differs = QStringLiteral(
+      "Read back: the unit does not hold what was sent:\nactive group: High gain: sent -5.0 dB, unit holds -10.0 dB");
+  rig.dialogs.ExpectMessage(differs);
+  rig.form.GroupBox3->Button7->click();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.dialogs.Pending(); }, kLong));
+  EXPECT_EQ(rig.dialogs.CompareShown().lines, QStringList{QStringLiteral("High output: gain -10.0 -> -5.0 dB")});
+  EXPECT_EQ(rig.form.StatusBar1->currentMessage(), differs);
+  EXPECT_TRUE(AwaitProgressEnd(rig));
+  rig.dialogs.Verify();
+}
+
 // --- All groups (long: 14 s to save, 21 s to load) ---------------------------------------------------------------
 
 TEST(PresetsAllGroups, SaveThenLoadRoundTripThroughTheUnit) {
@@ -632,6 +725,7 @@ TEST(PresetsAllGroups, SaveThenLoadRoundTripThroughTheUnit) {
   WriteAll(edited, changed);
   before = c.sim.Received().size();
   rig.dialogs.ExpectOpen(kAllGroupsFilter, edited);
+  rig.dialogs.ExpectCompare(true);
   rig.form.GroupBox3->Button5->click();
   ExpectProgressShown(rig.form);
   ASSERT_TRUE(AwaitProgressEnd(rig)) << "the upload never ended";
@@ -667,6 +761,7 @@ TEST(PresetsAllGroups, OneGroupFromAFileGoesIntoTheActiveSet) {
   const QString path = dir.filePath(QStringLiteral("one.grp"));
   WriteAll(path, block.substr(0, 332) + "\r\n" + block.substr(332) + "\r\n");
   rig.dialogs.ExpectOpen(kGroupFilter, path);
+  rig.dialogs.ExpectCompare(true);
   rig.form.GroupBox3->Button7->click();
   ExpectProgressShown(rig.form);
   // The window shows the group at once; the box stays while the unit takes it.

@@ -18,7 +18,7 @@ namespace k7310::test {
 
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen, kUnsaved, kChoose };
+  enum class Kind { kMessage, kQuestion, kWarning, kSave, kOpen, kUnsaved, kChoose, kCompare };
 
   struct Expected {
     Kind kind = Kind::kMessage;
@@ -31,6 +31,7 @@ class ScriptedDialogs : public Dialogs {
     UnsavedAnswer unsaved = UnsavedAnswer::Cancel;  // kUnsaved
     int item = -1;                                  // kChoose: the item chosen, -1 cancel
     QStringList items;                              // kChoose: the items offered (checked when not empty)
+    bool skip = false;                              // kCompare: the skip answer
   };
 
   // An expectation: the fields a kind uses, the rest left empty.
@@ -72,6 +73,14 @@ class ScriptedDialogs : public Dialogs {
     e.items = std::move(items);
     queue_.push_back(e);
   }
+
+  // A comparison before a send: answered Send (with the skip choice) or Cancel. The lines shown are kept
+  // (CompareShown()); `intro` empty takes any.
+  void ExpectCompare(bool send, bool skipIdentical = false, const QString& intro = {}) {
+    queue_.push_back({Kind::kCompare, intro, {}, {}, send, {}, {}});
+    queue_.back().skip = skipIdentical;
+  }
+  const CompareChoice& CompareShown() const { return compared_; }
 
   // Every dialog shown, in order, as "kind: text".
   const std::vector<QString>& Shown() const { return shown_; }
@@ -137,6 +146,18 @@ class ScriptedDialogs : public Dialogs {
     return e->item;
   }
 
+  bool Compare(CompareChoice& choice) override {
+    shown_.push_back(QStringLiteral("compare: ") + choice.intro);
+    compared_ = choice;
+    const Expected* e = Take(Kind::kCompare, choice.intro + QLatin1Char('\n') + choice.lines.join(QLatin1Char('\n')));
+    if (!e) return false;
+    if (!e->text.isEmpty()) {
+      EXPECT_EQ(e->text.toStdString(), choice.intro.toStdString());
+    }
+    choice.skipIdentical = e->skip;
+    return e->yes;
+  }
+
  private:
   // Pops the next expectation; fails and returns null when none is queued or it is of another kind.
   const Expected* Take(Kind kind, const QString& what) {
@@ -157,6 +178,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<Expected> queue_;
   Expected current_{};
   std::vector<QString> shown_;
+  CompareChoice compared_;
 };
 
 }  // namespace k7310::test

@@ -19,6 +19,7 @@
 
 #include "backend/device_backend.h"
 #include "link/usb_link.h"
+#include "presets/backend/compare_send.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_restore.h"
 #include "protocol/catalogue.h"
@@ -1143,6 +1144,96 @@ TEST_F(PresetOpsUploads, TwentyGroupsGoToStoredGroups1To20ASecondApartAndTheName
   std::vector<int> progress{0};
   for (int n = 1; n <= kGroupCount; ++n) progress.push_back(5 * n);
   EXPECT_EQ(watch.progress, progress);
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
+// Only the groups given go up, in the order of their numbers, at the pace of all 20: a second before each header
+// (counted from the body before), 50 ms to its body; the names a second after the last body.
+TEST_F(PresetOpsUploads, ASetOfGroupsGoesAtTheSamePaceAndTheRestAreNotSent) {
+  Bench& b = Link(0);
+  AllGroupsUpload upload(b.backend);
+  Watch watch(upload);
+  const auto payload = [](int n) { return w::Raw(320, 0x20 + n); };
+  std::vector<AllGroupsUpload::StoredBlock> groups;
+  for (int n : {3, 7, 20}) groups.push_back({n, StoredBlock(7, n, payload(n))});
+
+  // Refused: none, a number out of range, twice, or out of order; a block that is no block.
+  const std::vector<std::vector<AllGroupsUpload::StoredBlock>> bad = {
+      {}, {{0, groups[0].block}}, {{21, groups[0].block}}, {groups[1], groups[0]}, {groups[0], groups[0]},
+      {{3, groups[0].block.substr(1)}}};
+  for (const auto& g : bad) EXPECT_EQ(upload.BeginGroups(g), VerbResult::Refused);
+
+  const std::size_t mark = b.rec.Mark();
+  const std::int64_t begun = b.rec.Now();
+  ASSERT_EQ(upload.BeginGroups(groups), VerbResult::Queued);
+  ASSERT_TRUE(b.WaitEnd(watch));
+  EXPECT_EQ(upload.Result(), Outcome::Done);
+  EXPECT_EQ(upload.Uploaded(), 3);
+  std::vector<std::string> frames;
+  std::vector<int> pauses;
+  for (int n : {3, 7, 20}) {
+    const Upload up = UploadOf(0, n, payload(n));
+    frames.push_back(up.header);
+    frames.push_back(up.body);
+    pauses.push_back(kUploadStepMs);
+    pauses.push_back(kHeaderToBodyMs);
+  }
+  frames.push_back(w::NamesQuery(0));
+  pauses.push_back(kNamesAfterUploadMs);
+  EXPECT_EQ(b.rec.Since(mark), frames);
+  ExpectPaces(b.rec.sent, mark, begun, pauses);
+  EXPECT_EQ(watch.progress, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(b.Now(), kPollAndScan);
+}
+
+// Compare before sending, all groups: the 20 stored groups are read, the two that differ are found, a Send that skips
+// the identical ones uploads only those two (at the pace of all 20) and reads only those two back, verified.
+TEST_F(PresetOpsUploads, CompareThenSendSkipsIdenticalGroupsAndReadsBackTheOnesSent) {
+  Bench& b = Link(0);
+  std::vector<w::Raw> unit, file;
+  for (int n = 1; n <= kGroupCount; ++n) unit.push_back(w::Raw(320, 0x30 + n));
+  file = unit;
+  file[4][0] = 0x99;   // group 5
+  file[11][5] = 0x42;  // group 12
+  std::vector<std::string> blocks;
+  for (int n = 1; n <= kGroupCount; ++n) blocks.push_back(StoredBlock(0, n, file[static_cast<std::size_t>(n - 1)]));
+  // The unit: answers reads and names queries, and keeps what an upload's body brings.
+  int pending = 0;
+  QObject::connect(&b.backend, &DeviceBackend::Sent, [&](const Bytes& f) {
+    if (f.size() == 12 && f[4] == 0xA2 && f[6] == 0x29)
+      b.Reply(StoredBlock(0, f[5], unit[static_cast<std::size_t>(f[5] - 1)]));
+    else if (f.size() == 12 && f[4] == 0xA2 && f[6] == 0x26)
+      b.Reply(NamesReply(0));
+    else if (f.size() == 10 && f[4] == 0xA1 && f[6] == 0x29)
+      pending = f[5];
+    else if (pending && f.size() > 12) {
+      unit[static_cast<std::size_t>(pending - 1)] = file[static_cast<std::size_t>(pending - 1)];
+      pending = 0;
+    }
+  });
+  CompareThenSend flow(b.backend);
+  int compared = 0, ended = 0;
+  QObject::connect(&flow, &CompareThenSend::Compared, [&] { ++compared; });
+  QObject::connect(&flow, &CompareThenSend::Ended, [&] { ++ended; });
+  ASSERT_EQ(flow.BeginAll(blocks), VerbResult::Queued);
+  ASSERT_TRUE(b.Until([&] { return compared > 0; }));
+  EXPECT_EQ(flow.Changes().Differing(), (std::vector<int>{5, 12}));
+  const std::size_t mark = b.rec.Mark();
+  b.clock.Advance(200);  // the user reads the dialog: nothing but the poll goes meanwhile
+  for (const std::string& hex : b.rec.Since(mark)) EXPECT_NE(hex.substr(8, 2), "A1") << hex;
+
+  ASSERT_TRUE(flow.Send(true));
+  ASSERT_TRUE(b.Until([&] { return ended > 0; }));
+  EXPECT_TRUE(flow.Verified());
+  EXPECT_EQ(flow.SentGroups(), (std::vector<int>{5, 12}));
+  std::vector<int> headers, reads;
+  for (const std::string& hex : b.rec.Since(mark)) {
+    if (hex.size() == 20 && hex.substr(8, 2) == "A1") headers.push_back(std::stoi(hex.substr(10, 2), nullptr, 16));
+    if (hex.size() == 24 && hex.substr(8, 2) == "A2" && hex.substr(12, 2) == "29")
+      reads.push_back(std::stoi(hex.substr(10, 2), nullptr, 16));
+  }
+  EXPECT_EQ(headers, (std::vector<int>{5, 12}));
+  EXPECT_EQ(reads, (std::vector<int>{5, 12}));
   EXPECT_EQ(b.Now(), kPollAndScan);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "presets/block_fields.h"
+#include "presets/group_compare.h"
 #include "presets/group_file.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
@@ -288,6 +289,70 @@ TEST(BlockFields, DifferencesAreNamedByFieldAndValue) {
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].field, "High band 3 gain");
   EXPECT_EQ(two[1].field, "reserved bytes 329..329");
+}
+
+
+// What sending a group would change, one line a record in a user's words: the value now, an arrow, the value after.
+TEST(GroupCompare, ChangesAreLinesByRecordFieldAndValue) {
+  const std::string neutral = test::NeutralBlockText();
+  using Bytes = std::vector<std::pair<std::size_t, int>>;
+  const auto with = [&](const Bytes& bytes) {
+    std::string t = neutral;
+    for (const auto& [n, v] : bytes) test::PutByte(t, n, v);
+    return t;
+  };
+  // High band 3 is record 5 (bytes 50..57): frequency index at 50, peak gain at 52. High's channel record is bytes
+  // 10..17 (gain, on), Main's settings record 226..233 (recoup first).
+  struct Case {
+    const char* what;
+    std::string before, after;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"the same payload under another unit's header", neutral, [&] {
+         std::string t = neutral;
+         t.replace(6, 2, "04");
+         return t;
+       }(), {}},
+      {"a band's frequency and gain on one line", with({{50, 136}, {52, 105}}), with({{50, 144}, {52, 98}}),
+       {"High EQ band 3: 1.00 kHz -> 1.26 kHz, gain -3.0 -> -4.4 dB"}},
+      {"an output's gain and mute", neutral, with({{10, 165}, {11, 0}}),
+       {"High output: gain 0.0 -> -3.5 dB, mute on -> muted"}},
+      {"two records, in the block's order", with({{50, 80}}), with({{50, 112}, {10, 220}}),
+       {"High output: gain 0.0 -> +2.0 dB", "High EQ band 3: 198.0 Hz -> 500.0 Hz"}},
+      {"Main's recoup", neutral, with({{226, 1}}), {"Main output: recoup off -> on"}},
+      {"a reserved byte by its range", neutral, with({{300, 0xFF}}), {"reserved bytes 300..300: 00 -> FF"}},
+  };
+  for (const Case& c : cases) {
+    const GroupChanges changes = CompareGroup({c.before, std::nullopt}, {c.after, std::nullopt});
+    EXPECT_EQ(changes.Lines(), c.lines) << c.what;
+    EXPECT_EQ(changes.Identical(), c.lines.empty()) << c.what;
+  }
+
+  // Names are compared where both sides have one (a file has none).
+  const GroupChanges named = CompareGroup({neutral, "Usr0"}, {with({{11, 0}}), "Live"});
+  EXPECT_EQ(named.Lines(), (std::vector<std::string>{"High output: mute on -> muted", "name: Usr0 -> Live"}));
+  EXPECT_TRUE(CompareGroup({neutral, "Usr0"}, {neutral, std::nullopt}).Identical());
+  EXPECT_FALSE(CompareGroup({neutral, "Usr0"}, {neutral, "Usr1"}).Identical());
+}
+
+TEST(GroupCompare, AllGroupsTellWhichAreIdenticalAndHowTheOthersDiffer) {
+  const std::string neutral = test::NeutralBlockText();
+  std::string louder = neutral;
+  test::PutByte(louder, 10, 220);
+  std::vector<GroupSide> unit(20, GroupSide{neutral, std::nullopt}), file = unit;
+  file[2].block = louder;
+  file[4].block = louder;
+  const AllGroupsChanges c = CompareAllGroups(unit, file);
+  EXPECT_EQ(c.Differing(), (std::vector<int>{3, 5}));
+  EXPECT_EQ(c.Identical().size(), 18u);
+  EXPECT_EQ(c.Lines(), (std::vector<std::string>{"group 3: High output: gain 0.0 -> +2.0 dB",
+                                                 "group 5: High output: gain 0.0 -> +2.0 dB"}));
+  EXPECT_EQ(c.Summary(), "groups identical: 1, 2, 4, 6-20; differing: 3, 5");
+
+  const std::vector<std::pair<std::vector<int>, std::string>> lists = {
+      {{}, "none"}, {{7}, "7"}, {{1, 2}, "1, 2"}, {{1, 2, 3}, "1-3"}, {{1, 3, 4, 5, 7, 8}, "1, 3-5, 7, 8"}};
+  for (const auto& [groups, text] : lists) EXPECT_EQ(GroupListText(groups), text);
 }
 
 }  // namespace
