@@ -48,6 +48,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
                dialogs, form.Panels, form.regions, busy, &form) {
   // A connect takes the panels from an open file: unsaved changes are saved or dropped first.
   connection.mayConnect = [this] { return document.MayLoseChanges(); };
+  // A file's group goes to the unit as every file does: compared first, sent on the user's word, read back after.
+  document.SetSender([this](const std::string& block, int group) { presets.SendBlockWithCompare(block, group); });
   eq.fillEditors = [this](int c) {
     bandEditor.FillEqPanel(c);
     crossoverEditor.Fill(c);

@@ -33,6 +33,7 @@
 #include "tests/support/backend_probe.h"
 #include "app/controller_app.h"
 #include "app/form1.h"
+#include "bench/no_dialogs.h"
 #include "app/form_disconnected.h"
 #include "kit/dialogs.h"
 #include "eq/response.h"
@@ -44,42 +45,7 @@
 namespace k7310 {
 namespace {
 
-// No dialog is expected during a drag; one that comes anyway is reported and answered No / cancelled.
-class NoDialogs : public Dialogs {
- public:
-  void Message(const QString& text) override { Unexpected(text); }
-  bool Question(const QString&, const QString& text) override {
-    Unexpected(text);
-    return false;
-  }
-  bool Warning(const QString&, const QString& text) override {
-    Unexpected(text);
-    return false;
-  }
-  QString SaveFileName(const QString& name, const QString&) override {
-    Unexpected(name);
-    return {};
-  }
-  QString OpenFileName(const QString&) override {
-    Unexpected(QStringLiteral("open dialog"));
-    return {};
-  }
-  UnsavedAnswer Unsaved(const QString&, const QString& text) override {
-    Unexpected(text);
-    return UnsavedAnswer::Cancel;
-  }
-  int ChooseItem(const QString&, const QString& label, const QStringList&) override {
-    Unexpected(label);
-    return -1;
-  }
-  bool Compare(CompareChoice& choice) override {
-    Unexpected(choice.intro);
-    return false;
-  }
-
- private:
-  static void Unexpected(const QString& what) { std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(what)); }
-};
+using bench::NoDialogs;
 
 double ThreadCpuMicros() {
   timespec ts{};

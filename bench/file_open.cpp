@@ -19,6 +19,7 @@
 
 #include "app/controller_app.h"
 #include "app/form1.h"
+#include "bench/no_dialogs.h"
 #include "app/form_disconnected.h"
 #include "kit/dialogs.h"
 #include "presets/group_file.h"
@@ -28,21 +29,7 @@
 namespace k7310 {
 namespace {
 
-class NoDialogs : public Dialogs {
- public:
-  void Message(const QString& text) override { Unexpected(text); }
-  bool Question(const QString&, const QString& text) override { return Unexpected(text), false; }
-  bool Warning(const QString&, const QString& text) override { return Unexpected(text), false; }
-  QString SaveFileName(const QString& name, const QString&) override { return Unexpected(name), QString(); }
-  QString OpenFileName(const QString&) override { return Unexpected(QStringLiteral("open dialog")), QString(); }
-  UnsavedAnswer Unsaved(const QString&, const QString& text) override {
-    return Unexpected(text), UnsavedAnswer::Cancel;
-  }
-  int ChooseItem(const QString&, const QString& label, const QStringList&) override { return Unexpected(label), -1; }
-
- private:
-  static void Unexpected(const QString& what) { std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(what)); }
-};
+using bench::NoDialogs;
 
 // Counts the main window's paints.
 class PaintWatch : public QObject {

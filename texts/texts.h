@@ -201,7 +201,7 @@
   TEXT(ChooseGroupTitle) TEXT(ChooseGroupLabel) TEXT(ChooseGroupItem)  /* %1: the file's name; the group 1..20 */    \
   TEXT(FileNeedsNoUnit)                                                                                              \
   TEXT(SendTitle) TEXT(SendLabel) TEXT(SendActive) TEXT(SendStored)  /* %1: the file's name; the group 1..20 */      \
-  TEXT(SendNeedsUnit) TEXT(StatusSent)  /* %1: the file's name */                                                    \
+  TEXT(SendNeedsUnit)                                                                                                \
                                                                                                                      \
   /* Hidden USB label. */                                                                                            \
   TEXT(LblUsbHid) TEXT(UsbArrived) TEXT(UsbRemoved)                                                                  \

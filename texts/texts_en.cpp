@@ -193,7 +193,6 @@ UiTexts MakeEnglish() {
   t.SendActive = "The active group";
   t.SendStored = "Stored group %1";
   t.SendNeedsUnit = "Connect to a unit first: a file is sent to a connected unit.";
-  t.StatusSent = "  Sent to the unit: %1";
   t.DamagedLineCount = "File damaged: %1 lines, an all-groups file has 20.";
   t.DamagedLength = "File damaged: line %1 has %2 characters, a group has 664.";
   t.DamagedJoinedLength = "File damaged: it holds %1 characters, a group has 664.";

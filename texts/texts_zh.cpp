@@ -209,7 +209,6 @@ UiTexts MakeChinese() {
   t.SendActive = "当前组";
   t.SendStored = "存储组 %1";
   t.SendNeedsUnit = "请先连接设备：文件发送到已连接的设备。";
-  t.StatusSent = "  已发送到设备：%1";
   t.DamagedLineCount = "文件已损坏：共 %1 行，全部组文件应为 20 行。";
   t.DamagedLength = "文件已损坏：第 %1 行有 %2 个字符，一个组应为 664 个。";
   t.DamagedJoinedLength = "文件已损坏：共有 %1 个字符，一个组应为 664 个。";

@@ -13,7 +13,6 @@
 #include "kit/ui_text.h"
 #include "presets/backend/group_actions.h"
 #include "presets/backend/group_files.h"
-#include "presets/backend/group_send.h"
 #include "texts/texts.h"
 
 namespace k7310 {
@@ -77,10 +76,6 @@ GroupDocumentController::~GroupDocumentController() = default;
 
 bool GroupDocumentController::Showing() const {
   return doc_.has_value() && applied_ && backend_.State() == ConnectionState::Disconnected;
-}
-
-bool GroupDocumentController::Sending() const {
-  return (uploadActive_ && uploadActive_->Running()) || (uploadStored_ && uploadStored_->Running());
 }
 
 QString GroupDocumentController::DisplayName() const {
@@ -225,28 +220,7 @@ void GroupDocumentController::SendClick() {
 }
 
 void GroupDocumentController::SendToUnit(const std::string& block, SendTarget target) {
-  // A send under way keeps its operation.
-  if (Sending()) {
-    busy_.Started(VerbResult::Busy);
-    return;
-  }
-  Operation* op = nullptr;
-  VerbResult r = VerbResult::Refused;
-  if (target.group == 0) {
-    uploadActive_ = std::make_unique<ActiveGroupUpload>(backend_);
-    op = uploadActive_.get();
-    r = uploadActive_->Begin(block);
-  } else {
-    uploadStored_ = std::make_unique<StoredGroupUpload>(backend_);
-    op = uploadStored_.get();
-    r = uploadStored_->Begin(target.group, block);
-  }
-  const QString name = DisplayName();
-  connect(op, &Operation::Finished, this, [this, name](bool completed) {
-    if (completed) c_.status->setText(Ui(Texts().StatusSent).arg(name));
-    emit SendFinished(completed);
-  });
-  busy_.Started(r);
+  if (send_) send_(block, target.group);
 }
 
 bool GroupDocumentController::eventFilter(QObject* watched, QEvent* event) {

@@ -24,12 +24,10 @@ class QWidget;
 
 namespace k7310 {
 
-class ActiveGroupUpload;
 class BusyLine;
 class DeviceBackend;
 class Dialogs;
 class PanelFrame;
-class StoredGroupUpload;
 struct Regions;
 
 // Where "Send to unit" puts a file's group: 0 the active group, 1..20 that stored group.
@@ -65,8 +63,10 @@ class GroupDocumentController : public QObject {
   // False, with the reason shown, when it cannot.
   bool OpenFile(const QString& path, int group);
 
-  // The one call point of a send: the document's block into `target` of the connected unit. (A comparison with
-  // what the unit holds before it goes fits in front of the upload here.)
+  // Who sends a block into a group of the connected unit (0: the active group, 1..20: a stored group): the presets'
+  // comparison first, the upload on the user's word, the read-back after (PresetsController::SendBlockWithCompare).
+  void SetSender(std::function<void(const std::string& block, int group)> send) { send_ = std::move(send); }
+  // The one call point of a send: the document's block into `target` of the connected unit.
   void SendToUnit(const std::string& block, SendTarget target);
 
   // Before unsaved changes would be lost (a close, another file, a connect): asks Save / Discard / Cancel. True when
@@ -77,12 +77,6 @@ class GroupDocumentController : public QObject {
   const QString& Path() const { return path_; }
   // The window shows the file (a document is open and no unit is connected).
   bool Showing() const;
-  // The running send, for tests.
-  bool Sending() const;
-
- signals:
-  void SendFinished(bool completed);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,8 +99,7 @@ class GroupDocumentController : public QObject {
   // The model holds the document's block: set when it is applied, cleared by a connect (from then on the model is
   // the unit's until the document is applied again after the disconnect).
   bool applied_ = false;
-  std::unique_ptr<ActiveGroupUpload> uploadActive_;
-  std::unique_ptr<StoredGroupUpload> uploadStored_;
+  std::function<void(const std::string&, int)> send_;
 };
 
 }  // namespace k7310

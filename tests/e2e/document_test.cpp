@@ -6,6 +6,7 @@
 #include "tests/support/wire_frames.h"
 
 #include <QFile>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "presets/group_file.h"
@@ -42,6 +43,11 @@ void TypeHighGain(Rig& rig, const char* db) {
   rig.form.GroupBox1->GainButtons[0]->click();
   ASSERT_TRUE(rig.form.RzGroupBox5->isVisible());
   TypeAndLeave(rig.form.RzGroupBox5->RzEdit17, QString::fromLatin1(db));
+}
+
+// The window's read-back after a send says the unit holds what was sent.
+bool Verified(Rig& rig) {
+  return rig.form.StatusBar1->currentMessage() == QStringLiteral("Read back: verified, the unit holds what was sent.");
 }
 
 class Document : public ::testing::Test {
@@ -143,10 +149,11 @@ TEST_F(Document, NothingGoesToTheUnitBeforeSendAndSendUploadsTheFilesGroup) {
   EXPECT_NE(sim.ActiveBlock(1).substr(20, 640), fileBlock.substr(20, 640));
 
   const std::size_t beforeSend = sim.Received().size();
+  // The unit is read and the differences shown first; Send uploads, and the group is read back.
   rig.dialogs.ExpectChoice(QStringLiteral("Send one.grp into:"), 0);
+  rig.dialogs.ExpectCompare(true);
   rig.form.FileSend1->trigger();
-  ASSERT_TRUE(rig.app.document.Sending());
-  ASSERT_TRUE(WaitUntil([&] { return !rig.app.document.Sending(); }, kLong)) << "the send never ended";
+  ASSERT_TRUE(WaitUntil([&] { return Verified(rig); }, kLong)) << "the send was not read back";
   // A write into the active set (area 28) that carries the file's 320 payload bytes, and no other write of it.
   const std::vector<std::string> sent = HexesSince(sim, beforeSend);
   const auto write = [](const char* group, const char* area) {
@@ -158,13 +165,14 @@ TEST_F(Document, NothingGoesToTheUnitBeforeSendAndSendUploadsTheFilesGroup) {
   EXPECT_NE(std::find_if(sent.begin(), sent.end(), write("00", "28"))->find(fileBlock.substr(20, 640)),
             std::string::npos);
   EXPECT_EQ(sim.ActiveBlock(1).substr(20, 640), fileBlock.substr(20, 640));
-  EXPECT_EQ(rig.form.StatusPanel0->text(), QStringLiteral("  Sent to the unit: one.grp"));
 
   // Into stored group 3: a write of area 29, group 3, with the same payload; the active set stays.
   const std::size_t beforeStored = sim.Received().size();
+  rig.form.StatusBar1->clearMessage();
   rig.dialogs.ExpectChoice(QStringLiteral("Send one.grp into:"), 3);
+  rig.dialogs.ExpectCompare(true);
   rig.form.FileSend1->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return !rig.app.document.Sending(); }, kLong)) << "the send never ended";
+  ASSERT_TRUE(WaitUntil([&] { return Verified(rig); }, kLong)) << "the send was not read back";
   const std::vector<std::string> stored = HexesSince(sim, beforeStored);
   ASSERT_EQ(std::count_if(stored.begin(), stored.end(), write("03", "29")), 1);
   EXPECT_NE(std::find_if(stored.begin(), stored.end(), write("03", "29"))->find(fileBlock.substr(20, 640)),

@@ -77,8 +77,9 @@ class ScriptedDialogs : public Dialogs {
   // A comparison before a send: answered Send (with the skip choice) or Cancel. The lines shown are kept
   // (CompareShown()); `intro` empty takes any.
   void ExpectCompare(bool send, bool skipIdentical = false, const QString& intro = {}) {
-    queue_.push_back({Kind::kCompare, intro, {}, {}, send, {}, {}});
-    queue_.back().skip = skipIdentical;
+    Expected e = E(Kind::kCompare, intro, {}, {}, send);
+    e.skip = skipIdentical;
+    queue_.push_back(std::move(e));
   }
   const CompareChoice& CompareShown() const { return compared_; }
 
