@@ -68,6 +68,12 @@ class Operation : public QObject {
     ScanOnly,     // the poll stays off (the scan's first send brings it back)
   };
   virtual Resume Afterwards() const { return Resume::AsBefore; }
+  // What the action does to the unit, for the edit history: it puts a block into the active set (one step whose
+  // undo puts the block before back), or it makes the unit another one (the history ends).
+  enum class Effect { None, Recall, Upload, InitialData, NewId };
+  virtual Effect UnitEffect() const { return Effect::None; }
+  // The group a recall loads (its item).
+  virtual int EffectItem() const { return 0; }
 
  signals:
   void Progress(int percent);

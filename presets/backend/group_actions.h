@@ -53,6 +53,8 @@ class GroupRecall : public LinkOwningOperation {
   // item 0..7: NoLink, Refused (item out of range), Busy (another action runs), Queued.
   VerbResult Begin(int item);
   int Item() const { return item_; }
+  Effect UnitEffect() const override { return Effect::Recall; }
+  int EffectItem() const override { return item_; }
 
  protected:
   void Run() override;
@@ -157,6 +159,7 @@ class ActiveGroupUpload : public LinkOwningOperation {
   // The block's text (664 hexadecimal characters with a fitting checksum; its own device index, checksum and end
   // byte are not sent).
   VerbResult Begin(const std::string& block);
+  Effect UnitEffect() const override { return Effect::Upload; }
 
  protected:
   void Run() override;
@@ -217,6 +220,7 @@ class InitialDataLoad : public LinkOwningOperation {
   // The source unit's block has arrived (or the file's block is taken): the copy runs.
   bool Copying() const { return copying_; }
   int SourceId() const { return sourceId_; }
+  Effect UnitEffect() const override { return Effect::InitialData; }
   Resume Afterwards() const override { return Result() == Outcome::Done ? Resume::ScanOnly : Resume::AsBefore; }
 
  signals:
