@@ -41,7 +41,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
               [this] {
                 if (backend.State() != ConnectionState::Disconnected) connection.Button3Click();
               },
-              &form) {
+              &form),
+      edit(form, backend, &form) {
   eq.fillEditors = [this](int c) {
     bandEditor.FillEqPanel(c);
     crossoverEditor.Fill(c);

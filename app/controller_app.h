@@ -24,6 +24,8 @@
 #include "link/serial_link.h"
 #include "link/usb_link.h"
 #include "presets/ui/presets_controller.h"
+#include "presets/backend/history_upload.h"
+#include "app/edit_controller.h"
 
 namespace k7310 {
 
@@ -45,6 +47,8 @@ class ControllerApp {
   HidapiPlatform usbPlatform;
   UsbLink usb{usbPlatform};
   DeviceBackend backend;
+  // The edit history's group steps go back into the unit as an active-group upload.
+  HistoryUpload historyUpload{backend};
   // The status line of a long-action control clicked while another long action holds the link.
   BusyLine busy;
   ConnectionController connection;
@@ -61,6 +65,7 @@ class ControllerApp {
   ChannelController channel;
   GainController gain;
   PresetsController presets;
+  EditController edit;
 };
 
 }  // namespace k7310

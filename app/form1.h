@@ -102,6 +102,10 @@ class TForm1 : public QMainWindow {
   QAction* N112;  // "File"
   QAction* N10;   // "Exit"
   QAction* N6;    // "Help"
+  QAction* EditMenu;     // "Edit"
+  QAction* UndoItem;     // "Undo <step>", Ctrl+Z
+  QAction* RedoItem;     // "Redo <step>", Ctrl+Shift+Z and Ctrl+Y
+  QAction* HistoryItem;  // "History...": the list of steps, to jump back in
   QAction* N9;    // "Version"
   QAction* BTL1;  // "About BTL", hidden; null in an edition without it
   // Menus that are never visible.

@@ -88,7 +88,8 @@ bool IsFlatten(const HistoryStep& s) {
 std::string StepLabel(const HistoryStep& step, const HistoryWords& w) {
   if (step.kind == HistoryStep::Kind::ActiveBlock) {
     switch (step.action) {
-      case BlockAction::Recall: return w.recall + " " + Item(w.groups, step.group);
+      case BlockAction::Recall:
+        return w.recall + " " + (w.groups.empty() ? std::to_string(step.group + 1) : Item(w.groups, step.group));
       case BlockAction::Upload: return w.upload;
       case BlockAction::InitialData: return w.initialData;
     }
@@ -117,7 +118,9 @@ void History::Record(const FieldChange& change) {
 }
 
 void History::BeginGesture() {
-  if (gestureDepth_++ == 0) gestureStepOpen_ = false;
+  if (gestureDepth_++ > 0) return;
+  gestureStepOpen_ = false;
+  undoneAtGesture_ = undone_;
 }
 
 void History::EndGesture() {
@@ -127,8 +130,12 @@ void History::EndGesture() {
   if (gestureStepOpen_ && !done_.empty()) {
     auto& changes = done_.back().changes;
     std::erase_if(changes, [](const FieldChange& c) { return c.before == c.after; });
-    if (changes.empty()) done_.pop_back();
+    if (changes.empty()) {
+      done_.pop_back();
+      undone_ = std::move(undoneAtGesture_);
+    }
   }
+  undoneAtGesture_.clear();
   gestureStepOpen_ = false;
 }
 

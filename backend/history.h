@@ -84,7 +84,7 @@ struct HistoryWords {
               attack = "attack", release = "release", limiter = "limiter", eq = "EQ band", frequency = "frequency",
               q = "Q", type = "type", hpf = "high-pass", lpf = "low-pass", btl = "BTL mode",
               temperature = "temperature threshold", recall = "Recall group", upload = "Load group to unit",
-              initialData = "Initial data", zeroDb = "0 dB", more = "and more";
+              initialData = "Initial data", zeroDb = "0 dB";
   // Item lists (limiter, types, thresholds): an item off a list shows its number.
   std::vector<std::string> thresholds, attacks, releases, eqTypes, filterTypes, btlModes, tempThresholds,
       groups;
@@ -130,6 +130,8 @@ class History {
   int limit_;
   std::deque<HistoryStep> done_;
   std::vector<HistoryStep> undone_;
+  // What could be redone when the gesture began: a gesture that changed nothing leaves it.
+  std::vector<HistoryStep> undoneAtGesture_;
   int gestureDepth_ = 0;
   bool gestureStepOpen_ = false;  // the top of done_ is the running gesture's step
   std::uint64_t nextId_ = 1;
