@@ -34,7 +34,7 @@ HistoryWords WindowHistoryWords() {
                            &w.inverted, &w.delay,     &w.volume,  &w.recoup,  &w.threshold,  &w.attack,
                            &w.release,  &w.limiter,   &w.eq,      &w.frequency, &w.q,        &w.type,
                            &w.hpf,      &w.lpf,       &w.btl,     &w.temperature, &w.recall, &w.upload,
-                           &w.initialData, &w.zeroDb};
+                           &w.initialData, &w.zeroDb, &w.store};
   static_assert(std::size(fields) == std::tuple_size_v<std::decay_t<decltype(h)>>);
   for (std::size_t i = 0; i < h.size(); ++i) *fields[i] = h[i];
   w.thresholds = List(t.Thresholds);
@@ -68,7 +68,24 @@ EditController::EditController(TForm1& form, DeviceBackend& backend, QObject* pa
           [this, &t](bool undo, const QString& label, const QString& why) {
             form_.StatusPanel0->setText(Ui(undo ? t.UndoFailed : t.RedoFailed).arg(label, why));
           });
+  connect(&backend_.Runner(), &OperationRunner::OperationEnded, this, [this] {
+    if (!waiting_) return;
+    waiting_ = false;
+    form_.regions.EnableWorkingControls(true);
+  });
   Refresh();
+}
+
+VerbResult EditController::Go(bool undo) {
+  const History& h = backend_.EditHistory();
+  const bool block = undo ? h.CanUndo() && h.NextUndo().kind != HistoryStep::Kind::Fields
+                          : h.CanRedo() && h.NextRedo().kind != HistoryStep::Kind::Fields;
+  const VerbResult r = undo ? backend_.Undo() : backend_.Redo();
+  if (block && r == VerbResult::Queued && backend_.Runner().Busy()) {
+    waiting_ = true;
+    form_.regions.EnableWorkingControls(false);
+  }
+  return r;
 }
 
 QString EditController::Label(const HistoryStep& step) const { return Ui(StepLabel(step, words_)); }
@@ -86,12 +103,12 @@ void EditController::Refresh() {
 void EditController::UndoItemClick() {
   // The shortcut reaches the item while the menu is disabled (a long action runs): nothing then.
   if (!form_.EditMenu->isEnabled()) return;
-  backend_.Undo();
+  Go(true);
 }
 
 void EditController::RedoItemClick() {
   if (!form_.EditMenu->isEnabled()) return;
-  backend_.Redo();
+  Go(false);
 }
 
 void EditController::HistoryItemClick() {
@@ -132,7 +149,7 @@ void EditController::JumpTo(int done) {
     if (now == done) break;
     const bool undo = now > done;
     const bool block = (undo ? h.NextUndo() : h.NextRedo()).kind == HistoryStep::Kind::ActiveBlock;
-    const VerbResult r = undo ? backend_.Undo() : backend_.Redo();
+    const VerbResult r = Go(undo);
     if (!Accepted(r) || block) break;
   }
   if (dialog_ && dialog_->isVisible()) FillList();

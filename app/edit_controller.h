@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "backend/device_api.h"
 #include "backend/history.h"
 
 class QDialog;
@@ -40,12 +41,15 @@ class EditController : public QObject {
  private:
   void Refresh();
   void FillList();
+  // Undo or redo; a group step runs as a long action, with the working controls off until it ends.
+  VerbResult Go(bool undo);
 
   TForm1& form_;
   DeviceBackend& backend_;
   HistoryWords words_;
   QDialog* dialog_ = nullptr;
   QListWidget* list_ = nullptr;
+  bool waiting_ = false;  // a group step's upload runs
 };
 
 }  // namespace k7310

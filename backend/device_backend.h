@@ -187,6 +187,11 @@ class DeviceBackend : public QObject, private SessionDriver {
   void SetBlockUploader(std::function<VerbResult(const std::string& block)> upload) {
     blockUploader_ = std::move(upload);
   }
+  // How a stored group goes back with its name (the presets' restore), for a store's step. While there is one, a store
+  // reads the group it writes over first.
+  using StoredGroupUploader = std::function<VerbResult(int item, const std::string& block, const std::string& name)>;
+  void SetStoredGroupUploader(StoredGroupUploader upload) { storedUploader_ = std::move(upload); }
+  bool KeepsStoredGroups() const { return static_cast<bool>(storedUploader_); }
   // The block the unit holds as the model shows it (the last shown block with the model's records over it).
   std::string ModelBlock() const;
 
@@ -313,6 +318,7 @@ class DeviceBackend : public QObject, private SessionDriver {
   ParameterModel view_;
   bool replaying_ = false;
   std::function<VerbResult(const std::string&)> blockUploader_;
+  StoredGroupUploader storedUploader_;
   // A replayed step whose frames are on their way (its id, and whether it was an undo); 0: none.
   std::uint64_t inFlight_ = 0;
   bool inFlightUndo_ = false;

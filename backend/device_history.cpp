@@ -74,12 +74,16 @@ VerbResult DeviceBackend::Replay(bool undo) {
     emit HistoryReplayFailed(undo, label, QStringLiteral("a long action runs"));
     return VerbResult::Busy;
   }
-  if (step.kind == HistoryStep::Kind::ActiveBlock) {
-    if (!blockUploader_) return VerbResult::Refused;
+  if (step.kind != HistoryStep::Kind::Fields) {
+    const bool stored = step.kind == HistoryStep::Kind::StoredGroup;
+    if (stored ? !storedUploader_ : !blockUploader_) return VerbResult::Refused;
     blockReplay_ = step.id;
     blockReplayUndo_ = undo;
     blockReplayOp_ = nullptr;
-    const VerbResult r = blockUploader_(undo ? step.blockBefore : step.blockAfter);
+    // A stored group goes back with its name; the active set is left as the model shows it.
+    const std::string& block = undo ? step.blockBefore : step.blockAfter;
+    const VerbResult r =
+        stored ? storedUploader_(step.group, block, undo ? step.nameBefore : step.nameAfter) : blockUploader_(block);
     if (r != VerbResult::Queued) {
       blockReplay_ = 0;
       blockReplayOp_ = nullptr;
@@ -169,8 +173,10 @@ void DeviceBackend::OperationEnded(Operation* op) {
     const QString label = QString::fromStdString(StepLabel(steps.back()));
     if (op->Result() != Outcome::Done) {
       // The upload did not run to its end: what the unit holds is not known; a block that reached it may be half
-      // taken. The step stays only when nothing of it went (the model unchanged).
-      if (ModelBlock() != (undo ? steps.back().blockAfter : steps.back().blockBefore)) {
+      // taken. The step stays only when nothing of it went (the model unchanged; a restore of a stored group that
+      // stopped early may have written it: the history ends).
+      const bool stored = steps.back().kind == HistoryStep::Kind::StoredGroup;
+      if (stored || ModelBlock() != (undo ? steps.back().blockAfter : steps.back().blockBefore)) {
         EndHistory(HistoryEnd::Unfinished);
         return;
       }
@@ -189,6 +195,21 @@ void DeviceBackend::OperationEnded(Operation* op) {
   }
   if (op->UnitEffect() == Operation::Effect::NewId) {
     if (op->Result() == Outcome::Done) EndHistory(HistoryEnd::NewId);
+    return;
+  }
+  if (op->UnitEffect() == Operation::Effect::Store) {
+    // A store over a group whose block was read first is one step; one that could not be read is none (what the
+    // group held is not known).
+    if (op->Result() != Outcome::Done || op->StoredBlockBefore().empty()) return;
+    HistoryStep step;
+    step.kind = HistoryStep::Kind::StoredGroup;
+    step.group = op->EffectItem();
+    step.blockBefore = op->StoredBlockBefore();
+    step.nameBefore = op->StoredNameBefore();
+    step.blockAfter = ModelBlock();
+    step.nameAfter = op->StoredName();
+    history_.Push(std::move(step));
+    emit HistoryChanged();
     return;
   }
   if (op != recording_) return;

@@ -86,6 +86,9 @@ bool IsFlatten(const HistoryStep& s) {
 }  // namespace
 
 std::string StepLabel(const HistoryStep& step, const HistoryWords& w) {
+  if (step.kind == HistoryStep::Kind::StoredGroup)
+    return w.store + " " + (w.groups.empty() ? std::to_string(step.group + 1) : Item(w.groups, step.group)) + " \"" +
+           step.nameAfter + "\"";
   if (step.kind == HistoryStep::Kind::ActiveBlock) {
     switch (step.action) {
       case BlockAction::Recall:

@@ -51,14 +51,16 @@ struct FieldChange {
 enum class BlockAction { Recall, Upload, InitialData };
 
 struct HistoryStep {
-  enum class Kind { Fields, ActiveBlock };
+  enum class Kind { Fields, ActiveBlock, StoredGroup };
   Kind kind = Kind::Fields;
   // Fields: every change of the step in the order made (a gesture's changes, the six bands of "0 dB").
   std::vector<FieldChange> changes;
-  // ActiveBlock: the block the unit held before and after (664 hex characters each).
+  // ActiveBlock: the block the unit held before and after (664 hex characters each). StoredGroup: the stored
+  // group's block and name before the store, and what the store wrote.
   BlockAction action = BlockAction::Recall;
-  int group = 0;  // a recall's group item (0..7)
+  int group = 0;  // the group item (0..7) a recall loaded or a store wrote
   std::string blockBefore, blockAfter;
+  std::string nameBefore, nameAfter;
   // Each step has its own number (for a history list that names them).
   std::uint64_t id = 0;
 };
@@ -84,7 +86,7 @@ struct HistoryWords {
               attack = "attack", release = "release", limiter = "limiter", eq = "EQ band", frequency = "frequency",
               q = "Q", type = "type", hpf = "high-pass", lpf = "low-pass", btl = "BTL mode",
               temperature = "temperature threshold", recall = "Recall group", upload = "Load group to unit",
-              initialData = "Initial data", zeroDb = "0 dB";
+              initialData = "Initial data", zeroDb = "0 dB", store = "Store group";
   // Item lists (limiter, types, thresholds): an item off a list shows its number.
   std::vector<std::string> thresholds, attacks, releases, eqTypes, filterTypes, btlModes, tempThresholds,
       groups;

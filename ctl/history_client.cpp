@@ -108,8 +108,10 @@ int RunHistoryCommand(const QStringList& args) {
   } else if (args[0] == QLatin1String("history")) {
     const QJsonValue ended = answer.value(QLatin1String("ended"));
     if (ended.isString()) Print(ended.toString());
-    for (const QJsonValue& v : answer.value(QLatin1String("redo")).toArray()) Print(QStringLiteral("  redo: ") + v.toString());
-    for (const QJsonValue& v : answer.value(QLatin1String("undo")).toArray()) Print(QStringLiteral("  undo: ") + v.toString());
+    for (const QJsonValue& v : answer.value(QLatin1String("redo")).toArray())
+      Print(QStringLiteral("  redo: ") + v.toString());
+    for (const QJsonValue& v : answer.value(QLatin1String("undo")).toArray())
+      Print(QStringLiteral("  undo: ") + v.toString());
   } else {
     const QString step = answer.value(QLatin1String(args[0] == QLatin1String("undo") ? "undone" : "redone"))
                              .toString(answer.value(QLatin1String("step")).toString());

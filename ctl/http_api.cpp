@@ -363,19 +363,19 @@ Answer HttpApi::Routes::Replay(bool undo) {
                  {{"history", HistoryJson(backend)}});
   const HistoryStep& next = undo ? h.NextUndo() : h.NextRedo();
   const QString label = QString::fromStdString(StepLabel(next));
-  const bool block = next.kind == HistoryStep::Kind::ActiveBlock;
+  const bool block = next.kind != HistoryStep::Kind::Fields;
   const VerbResult r = undo ? backend.Undo() : backend.Redo();
   if (!Accepted(r))
     return Error(Status::Conflict, QStringLiteral("%1 could not be %2 (%3); it stays")
                                        .arg(label, QLatin1String(done), QLatin1String(VerbResultName(r))),
                  {{"result", QString::fromLatin1(VerbResultName(r))}, {"step", label}});
-  // A group goes back as an upload: the stream tells when it has run.
-  if (block)
+  // A group goes back as an upload (a stored group as a restore): the stream tells when it has run.
+  if (block) {
+    const Operation* op = backend.Runner().Current();
     return {Status::Accepted,
-            {{"result", "queued"}, {"step", label}, {"operation", QString::fromLatin1(backend.Runner().Current()
-                                                                                       ? backend.Runner().Current()->Name()
-                                                                                       : "")}},
+            {{"result", "queued"}, {"step", label}, {"operation", QString::fromLatin1(op ? op->Name() : "")}},
             {}};
+  }
   return {Status::Ok,
           {{"result", QString::fromLatin1(VerbResultName(r))}, {QLatin1String(done), label},
            {"history", HistoryJson(backend)}},

@@ -35,8 +35,8 @@
   TEXT(EditMenu) TEXT(UndoItem) TEXT(RedoItem) TEXT(HistoryItem) TEXT(HistoryTitle)                                  \
   /* The words a step's name is made of, in this order: gain, mute, on, off, polarity, normal, inverted, delay, */    \
   /* volume, recoup, threshold, attack, release, limiter, EQ band, frequency, Q, type, high-pass, low-pass, BTL */    \
-  /* mode, temperature threshold, recall group, group loaded into the unit, initial data, 0 dB. */                   \
-  TEXTS(HistoryWords, 26)                                                                                            \
+  /* mode, temperature threshold, recall group, group loaded into the unit, initial data, 0 dB, store group. */      \
+  TEXTS(HistoryWords, 27)                                                                                            \
   /* Why the history ended (the status bar): a connect, the link closed, another group from the unit, a new ID, */   \
   /* a group load that did not finish. */                                                                            \
   TEXTS(HistoryEnds, 5)                                                                                              \

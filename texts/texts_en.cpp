@@ -26,7 +26,7 @@ UiTexts MakeEnglish() {
   t.HistoryWords = {"gain", "mute", "on", "off", "polarity", "normal", "inverted", "delay", "volume", "recoup",
                     "threshold", "attack", "release", "limiter", "EQ band", "frequency", "Q", "type", "high-pass",
                     "low-pass", "BTL mode", "temperature threshold", "Recall group", "Load group to unit",
-                    "Initial data", "0 dB"};
+                    "Initial data", "0 dB", "Store group"};
   t.HistoryEnds = {"The history ended: a new connection (its steps belong to the unit before).",
                    "The history ended: the link was closed.",
                    "The history ended: the unit sent a group that differs from what was shown.",

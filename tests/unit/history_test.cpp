@@ -286,6 +286,73 @@ TEST_F(HistoryTest, ARecallIsUndoneByUploadingTheBlockBefore) {
   EXPECT_EQ(backend.Model().OutGainIndex[kHigh], 100);
 }
 
+// A store over a named group reads the group first; its undo restores that group with its name (into the active set,
+// stored under the name a second later, the active set put back as the model shows it), its redo what was stored.
+TEST_F(HistoryTest, AStoreIsUndoneByRestoringTheGroupAndItsName) {
+  // The unit acknowledges a store frame 5 ms after it.
+  std::vector<std::unique_ptr<ClockTimer>> acks;
+  QObject::connect(&backend, &DeviceBackend::Sent, &link, [&](const Bytes& f) {
+    if (f.size() != 32 || f[6] != 0x27) return;
+    acks.push_back(clock.MakeTimer(true, [this] { link.Feed(w::Frame(kDevice, w::kAck, 0, 0, 0)); }));
+    acks.back()->Start(5);
+  });
+  link.Feed(w::Frame(0, w::kData, 0, 0x26, 0, [] {
+    w::Raw names(400, 0);
+    const std::string hall = "Hall";
+    std::copy(hall.begin(), hall.end(), names.begin() + 20);  // group 2's name
+    return names;
+  }()));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(backend.Session().GroupName[1].data())), "Hall");
+  ASSERT_EQ(backend.SetOutGain(kHigh, 150), VerbResult::Queued);
+  ASSERT_TRUE(Settled());
+  const std::string active = backend.ModelBlock();
+
+  GroupStore store(backend);
+  std::size_t from = link.written.size();
+  ASSERT_EQ(store.Begin(1, "Bass"), VerbResult::Queued);
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return Sent(from).size() == 1; }, 5000));
+  EXPECT_EQ(Sent(from), std::vector<std::string>{ToHexText(ReadStoredGroup(kDevice, 2))});
+  w::Raw payload(320, 0);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<int>(i % 7);
+  const std::string held = w::Frame(kDevice, w::kData, 2, 0x29, 0, payload);
+  link.Feed(held);
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(store.Result(), Outcome::Done);
+  w::Raw bass{'B', 'a', 's', 's'};
+  bass.resize(20, 0);
+  EXPECT_EQ(Sent(from)[1], w::Frame(kDevice, w::kWrite, 2, 0x27, 0, bass));
+  const History& h = backend.EditHistory();
+  ASSERT_EQ(h.NextUndo().kind, HistoryStep::Kind::StoredGroup);
+  EXPECT_EQ(StepLabel(h.NextUndo()), "Store group 2 \"Bass\"");
+  EXPECT_EQ(h.NextUndo().blockBefore, held);
+  EXPECT_EQ(h.NextUndo().nameBefore, "Hall");
+
+  from = link.written.size();
+  ASSERT_EQ(backend.Undo(), VerbResult::Queued);
+  ASSERT_TRUE(Settled());
+  const Bytes back = BuildBlockBody(held, kDevice, 0), put = BuildBlockBody(active, kDevice, 0);
+  const std::vector<std::string> restored = Sent(from);
+  ASSERT_EQ(restored.size(), 5u);
+  EXPECT_EQ(restored[0], ToHexText(WriteBlockHeader(kDevice)));
+  EXPECT_EQ(restored[1], ToHexText(back));
+  w::Raw hall{'H', 'a', 'l', 'l'};
+  hall.resize(20, 0);
+  EXPECT_EQ(restored[2], w::Frame(kDevice, w::kWrite, 2, 0x27, 0, hall));
+  EXPECT_EQ(restored[4], ToHexText(put));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(backend.Session().GroupName[1].data())), "Hall");
+  EXPECT_EQ(backend.ModelBlock(), active);
+  ASSERT_TRUE(h.CanRedo());
+  EXPECT_EQ(h.Done().size(), 1u);
+
+  from = link.written.size();
+  ASSERT_EQ(backend.Redo(), VerbResult::Queued);
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(Sent(from).size(), 5u);
+  EXPECT_EQ(Sent(from)[1], ToHexText(BuildBlockBody(active, kDevice, 0)));
+  EXPECT_EQ(Sent(from)[2], w::Frame(kDevice, w::kWrite, 2, 0x27, 0, bass));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(backend.Session().GroupName[1].data())), "Bass");
+}
+
 // A reconnect, a closed link, a block from the unit that differs from the history's view and a new ID each end the
 // history; nothing of it is applied afterwards.
 TEST_F(HistoryTest, TheHistoryEndsWhenTheUnitMayNotBeTheOneItWasMadeOn) {
