@@ -115,10 +115,12 @@ TEST(Undo, ADragIsUndoneInOneStepAndARecallByTheGroupBefore) {
   EXPECT_EQ(backend.Model().EqFreqIndex[0], start.EqFreqIndex[0]);
   rig.app.edit.HistoryDialog()->close();
 
-  // A reconnect ends the history, and the status bar says so.
+  // A reconnect ends the history: nothing of it is applied to the unit of the next link.
   rig.ClickConnect();  // disconnect
+  ASSERT_FALSE(backend.LinkOpen());
   EXPECT_FALSE(backend.EditHistory().CanRedo());
-  EXPECT_EQ(f.StatusPanel0->text().isEmpty(), false);
+  EXPECT_EQ(backend.EditHistory().EndReason(), HistoryEnd::LinkClosed);
+  rig.AwaitConnectButton();
   rig.ConnectAndPoll();
   EXPECT_FALSE(f.UndoItem->isEnabled());
   EXPECT_FALSE(f.RedoItem->isEnabled());
