@@ -82,8 +82,11 @@ VerbResult GroupStore::Begin(int item, const std::string& nameBytes) {
 void GroupStore::Run() {
   DeviceSession& s = Session();
   blockBefore_.clear();
-  const GroupNameBytes& held = s.GroupName[static_cast<std::size_t>(item_)];
+  auto& held = s.GroupName[static_cast<std::size_t>(item_)];
   nameBefore_.assign(held.begin(), std::find(held.begin(), held.end(), std::uint8_t{0}));
+  // The name list of the session follows at once (the window renames the item as the store starts).
+  held.fill(0);
+  std::copy(name_.begin(), name_.end(), held.begin());
   // The edit history keeps what the store writes over: the group is read first (nothing answers in broadcast mode).
   if (!Backend().KeepsStoredGroups() || s.DeviceIndex == kBroadcastIndex) {
     Store();
@@ -109,9 +112,6 @@ void GroupStore::Store() {
   s.flags.AwaitSaveAck = s.DeviceIndex != kBroadcastIndex;
   s.RxHex.clear();
   Transmit(StoreGroup(s.DeviceIndex, item_ + 1, name_));
-  auto& stored = s.GroupName[static_cast<std::size_t>(item_)];
-  stored.fill(0);
-  std::copy(name_.begin(), name_.end(), stored.begin());
   After(kStoreResumeMs, [this] { Finish(Outcome::Done); });
 }
 
