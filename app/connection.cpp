@@ -165,7 +165,7 @@ void ConnectionController::Disconnecting(bool full) {
   f.GroupBox2->RzComboBox6->setEnabled(true);
   f.GroupBox2->RzComboBox1->setEnabled(true);
   // The menus a broadcast connection switched off come back with the disconnect.
-  for (QAction* menu : {f.N1, f.N112, f.N6}) menu->setEnabled(true);
+  for (QAction* menu : {f.N1, f.N112, f.N6, f.EditMenu}) menu->setEnabled(true);
   RefreshComMenu();
 }
 

@@ -45,7 +45,8 @@ ControllerApp::ControllerApp(TForm1& form, TForm_Disconnected& warning, Dialogs&
       document(backend,
                {&form, form.StatusPanel0, form.FileOpen1, form.FileSave1, form.FileSaveAs1, form.FileClose1,
                 form.FileSend1},
-               dialogs, form.Panels, form.regions, busy, &form) {
+               dialogs, form.Panels, form.regions, busy, &form),
+      edit(form, backend, &form) {
   // A connect takes the panels from an open file: unsaved changes are saved or dropped first.
   connection.mayConnect = [this] { return document.MayLoseChanges(); };
   // A file's group goes to the unit as every file does: compared first, sent on the user's word, read back after.

@@ -25,6 +25,8 @@
 #include "link/usb_link.h"
 #include "presets/ui/group_document_controller.h"
 #include "presets/ui/presets_controller.h"
+#include "presets/backend/history_upload.h"
+#include "app/edit_controller.h"
 
 namespace k7310 {
 
@@ -46,6 +48,8 @@ class ControllerApp {
   HidapiPlatform usbPlatform;
   UsbLink usb{usbPlatform};
   DeviceBackend backend;
+  // The edit history's group steps go back into the unit as an active-group upload.
+  HistoryUpload historyUpload{backend};
   // The status line of a long-action control clicked while another long action holds the link.
   BusyLine busy;
   ConnectionController connection;
@@ -64,6 +68,7 @@ class ControllerApp {
   PresetsController presets;
   // A group file opened and edited with no unit.
   GroupDocumentController document;
+  EditController edit;
 };
 
 }  // namespace k7310

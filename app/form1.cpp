@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -77,6 +78,7 @@ void TForm1::BuildFirstPaint(const std::function<void()>& beforeFirstText) {
 
   // Only the ID check box shows until the start-up search has run.
   N112->setVisible(false);
+  EditMenu->setVisible(false);
   N6->setVisible(false);
   RzGroupBox3->RzProgressBar2->setValue(0);
   RzGroupBox3->show();
@@ -125,7 +127,7 @@ void TForm1::BuildRest() {
   for (QWidget* diagnostic : std::initializer_list<QWidget*>{DevListBox, HistoryListBox, lbl_usbhid}) diagnostic->hide();
 
   regions = {GroupBox1, GroupBox2, GroupBox3, RzGroupBox8, RzGroupBox12, GroupBox2->RzGroupBox4, RzGroupBox1,
-             N1, N112, N6};
+             N1, N112, N6, EditMenu};
   BuildPanelTable();
   StartUp();
 }
@@ -212,6 +214,16 @@ void TForm1::BuildMenus() {
   FileSend1 = AddItem(file, "FileSend1", t.FileSendItem);
   file->addSeparator();
   N10 = AddItem(file, "N10", t.N10);
+
+  // Undo and redo of every change (the edit history of the backend), beside File.
+  QMenu* edit = AddMenu(bar, "EditMenu", t.EditMenu);
+  EditMenu = edit->menuAction();
+  UndoItem = AddItem(edit, "UndoItem", t.UndoItem);
+  UndoItem->setShortcut(QKeySequence::Undo);
+  RedoItem = AddItem(edit, "RedoItem", t.RedoItem);
+  RedoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  HistoryItem = AddItem(edit, "HistoryItem", t.HistoryItem);
+  for (QAction* item : {UndoItem, RedoItem}) item->setEnabled(false);
 
   QMenu* link = AddMenu(bar, "N5", t.N5);
   N5 = link->menuAction();

@@ -108,6 +108,10 @@ class TForm1 : public QMainWindow {
   QAction* FileClose1;
   QAction* FileSend1;
   QAction* N6;    // "Help"
+  QAction* EditMenu;     // "Edit"
+  QAction* UndoItem;     // "Undo <step>", Ctrl+Z
+  QAction* RedoItem;     // "Redo <step>", Ctrl+Shift+Z and Ctrl+Y
+  QAction* HistoryItem;  // "History...": the list of steps, to jump back in
   QAction* N9;    // "Version"
   QAction* BTL1;  // "About BTL", hidden; null in an edition without it
   // Menus that are never visible.

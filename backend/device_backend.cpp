@@ -7,6 +7,7 @@
 #include "backend/eq_flatten.h"
 #include "backend/handshake.h"
 #include "protocol/catalogue.h"
+#include "protocol/group_block.h"
 #include "protocol/parser.h"
 #include "protocol/scheduler.h"
 
@@ -28,6 +29,8 @@ DeviceBackend::DeviceBackend(Clock& clock, QObject* parent) : QObject(parent), c
   timers_[TimerId::chcon188].OnTimer([this] { LostLink(2); });
   timers_[TimerId::refurbish].OnTimer([this] { RefreshPortList(); });
   timers_[TimerId::brocar1].OnTimer([this] { CheckPortPresent(); });
+  connect(&runner_, &OperationRunner::OperationStarted, this, [this](Operation* op) { OperationStarted(op); });
+  connect(&runner_, &OperationRunner::OperationEnded, this, [this](Operation* op) { OperationEnded(op); });
 }
 
 DeviceBackend::~DeviceBackend() = default;
@@ -104,10 +107,13 @@ bool DeviceBackend::Transmit(const std::function<bool(UsbLink&)>& usb) {
       sent = serial_ && serial_->Write(txFrame_);
   }
   if (sent) {
+    // A replayed step's frames have all gone.
+    if (inFlight_ != 0 && !session_.commandSlots.AnyPending()) inFlight_ = 0;
     emit Sent(txFrame_);
     return true;
   }
   ++sendFailures_;
+  ReplaySendFailed();
   emit SendFailed();
   return false;
 }
@@ -146,6 +152,8 @@ void DeviceBackend::CloseSerialPort() {
 // --- Connecting ------------------------------------------------------------------------------------------------
 
 bool DeviceBackend::OpenForConnect() {
+  // The unit of the next link may be another one: nothing of this history may be applied to it.
+  EndHistory(HistoryEnd::Connect);
   if (!UsbInUse()) {
     const int selected = ports_.Selected();
     const auto& numbers = ports_.PortNumbers();
@@ -219,6 +227,7 @@ void DeviceBackend::Disconnect(bool full) {
                      TimerId::chcon, TimerId::chcon112, TimerId::chcon188})
     timers_[id].SetEnabled(false);
   session_.CurrentSlot = 0;
+  EndHistory(HistoryEnd::LinkClosed);
   if (full) SetState(ConnectionState::Disconnected);
   emit Disconnected(full);
 }
@@ -342,7 +351,14 @@ void DeviceBackend::Dispatch(const Reply& reply) {
             emit ModelApplied();
             emit PortSelectionLocked();
           }
-          if (r.route == rx::BlockRoute::Apply) TransmitCurrent(QueryGroupNames(session_.DeviceIndex));
+          if (r.route == rx::BlockRoute::Apply) {
+            // A group nobody asked for that differs from the history's view: the unit changed under the history.
+            if (!history_.Empty() && !recording_ && !blockReplayOp_ &&
+                ModelBlockText({}, session_.model) != ModelBlockText({}, view_))
+              EndHistory(HistoryEnd::OtherBlock);
+            view_ = session_.model;
+            TransmitCurrent(QueryGroupNames(session_.DeviceIndex));
+          }
         } else if constexpr (std::is_same_v<R, rx::Names>) {
           emit GroupNamesReceived();
         }

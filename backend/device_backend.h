@@ -19,6 +19,7 @@
 
 #include "link/clock.h"
 #include "backend/device_api.h"
+#include "backend/history.h"
 #include "link/link.h"
 #include "backend/operation.h"
 #include "link/port_list.h"
@@ -167,6 +168,33 @@ class DeviceBackend : public QObject, private SessionDriver {
   // window (ModelApplied) as a received group does. No frame is queued for it; pending slots are dropped.
   bool ApplyBlock(std::string_view blockText);
 
+  // --- The edit history ----------------------------------------------------------------------------------------
+  // Every accepted verb records its change; a recall, an upload into the active set and the initial data are one
+  // step each (the whole block before and after). Undo applies the value before through the same verb (a block
+  // through the uploader), redo the value after: Queued/Stored when it went, Refused with nothing to undo or redo,
+  // Busy while a long action runs (the step stays), or the verb's own answer when it did not take the value (the
+  // step stays). A block step answers Queued and moves when its upload has run (HistoryReplayed), or stays
+  // (HistoryReplayFailed). A frame of a replay the link could not write puts the step back where it was.
+  const History& EditHistory() const { return history_; }
+  VerbResult Undo();
+  VerbResult Redo();
+  // A drag, a typed value: every change between these is one step (the controls call them on press and release).
+  void BeginGesture() { history_.BeginGesture(); }
+  void EndGesture();
+  // Ends the history, saying why (what cannot be undone, a unit that is no longer the one).
+  void EndHistory(HistoryEnd why);
+  // How a block goes back into the active set (the presets' active-group upload, started on the runner).
+  void SetBlockUploader(std::function<VerbResult(const std::string& block)> upload) {
+    blockUploader_ = std::move(upload);
+  }
+  // How a stored group goes back with its name (the presets' restore), for a store's step. While there is one, a store
+  // reads the group it writes over first.
+  using StoredGroupUploader = std::function<VerbResult(int item, const std::string& block, const std::string& name)>;
+  void SetStoredGroupUploader(StoredGroupUploader upload) { storedUploader_ = std::move(upload); }
+  bool KeepsStoredGroups() const { return static_cast<bool>(storedUploader_); }
+  // The block the unit holds as the model shows it (the last shown block with the model's records over it).
+  std::string ModelBlock() const;
+
   // --- Reception -----------------------------------------------------------------------------------------------
   // Hex text from the link: appended to the receive text (or replacing it, for links that deliver whole replies),
   // then one parser run, whose replies are dispatched in order.
@@ -198,6 +226,14 @@ class DeviceBackend : public QObject, private SessionDriver {
   void GroupNamesReceived();
   // A verb changed the model (the window redraws what shows it; nothing is sent by redrawing).
   void ModelChanged(ModelChange change);
+  // The edit history changed (a step recorded, undone, redone, or the history ended).
+  void HistoryChanged();
+  // A step went out: `undo` or redo, and its label.
+  void HistoryReplayed(bool undo, const QString& label);
+  // A step could not be undone or redone and stays where it was, with why.
+  void HistoryReplayFailed(bool undo, const QString& label, const QString& why);
+  // The history ended (HistoryEndLine says why in plain words).
+  void HistoryEnded(HistoryEnd why);
 
  private:
   friend class Operation;
@@ -229,6 +265,15 @@ class DeviceBackend : public QObject, private SessionDriver {
   VerbResult Changed(ModelChange::Kind kind, int index, int slot);
   // The channel's six bands to 0 dB, each queued ("0 dB" runs it).
   void FlattenBands(int channel);
+  // The history's side of a verb: records an accepted change (not while a step is replayed).
+  void Note(HistoryField field, int index, std::array<int, 2> before, std::array<int, 2> after);
+  void Note(HistoryField field, int index, int before, int after) { Note(field, index, {before, 0}, {after, 0}); }
+  // Applies one value of a change through its verb.
+  VerbResult Apply(const FieldChange& change, bool before);
+  VerbResult Replay(bool undo);
+  void OperationStarted(Operation* op);
+  void OperationEnded(Operation* op);
+  void ReplaySendFailed();
 
   // SessionDriver: the scheduler's timers and sends.
   void SetTimer(TimerId id, bool on) override { timers_[id].SetEnabled(on); }
@@ -268,6 +313,22 @@ class DeviceBackend : public QObject, private SessionDriver {
   OperationRunner runner_{*this};
   std::unique_ptr<Operation> handshake_;
   std::unique_ptr<Operation> flatten_;
+  History history_;
+  // The model as the history last saw it: a block from the unit that differs ends the history.
+  ParameterModel view_;
+  bool replaying_ = false;
+  std::function<VerbResult(const std::string&)> blockUploader_;
+  StoredGroupUploader storedUploader_;
+  // A replayed step whose frames are on their way (its id, and whether it was an undo); 0: none.
+  std::uint64_t inFlight_ = 0;
+  bool inFlightUndo_ = false;
+  // A block step's upload: the step, the direction, the operation once it started.
+  std::uint64_t blockReplay_ = 0;
+  bool blockReplayUndo_ = false;
+  Operation* blockReplayOp_ = nullptr;
+  // A long action that changes the active group, and the block before it.
+  Operation* recording_ = nullptr;
+  std::string recordingBefore_;
 };
 
 }  // namespace k7310

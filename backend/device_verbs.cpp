@@ -47,6 +47,7 @@ const char* VerbResultName(VerbResult result) {
 VerbResult DeviceBackend::Changed(ModelChange::Kind kind, int index, int slot) {
   const bool queued = session_.LinkOpen && slot != kNoSlot;
   if (queued) QueueCommand(slot);
+  view_ = session_.model;
   emit ModelChanged({kind, index});
   return queued ? VerbResult::Queued : VerbResult::Stored;
 }
@@ -55,7 +56,9 @@ VerbResult DeviceBackend::Changed(ModelChange::Kind kind, int index, int slot) {
 
 VerbResult DeviceBackend::SetOutGain(int c, int index) {
   if (!IsOutputChannel(c)) return VerbResult::Refused;
+  const int before = session_.model.OutGainIndex[U(c)];
   session_.model.OutGainIndex[U(c)] = std::clamp(index, 0, MaxOutGainIndex(c));
+  Note(HistoryField::OutGain, c, before, session_.model.OutGainIndex[U(c)]);
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
 }
 
@@ -79,6 +82,7 @@ VerbResult DeviceBackend::StepOutGain(int c, int delta) {
 
 VerbResult DeviceBackend::SetOutOn(int c, bool on) {
   if (!IsOutputChannel(c)) return VerbResult::Refused;
+  Note(HistoryField::OutOn, c, session_.model.OutOn[U(c)], on ? 1 : 0);
   session_.model.OutOn[U(c)] = on ? 1 : 0;
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
 }
@@ -95,13 +99,16 @@ VerbResult DeviceBackend::TogglePolarity(int c) {
 
 VerbResult DeviceBackend::SetPolarity(int c, bool inverted) {
   if (!IsChannel(c)) return VerbResult::Refused;
+  Note(HistoryField::Polarity, c, session_.model.OutPolarity[U(c)], inverted ? 1 : 0);
   session_.model.OutPolarity[U(c)] = inverted ? 1 : 0;
   if (c == kMain) return Changed(ModelChange::Main, c, kMainSettingsSlot);
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
 }
 
 VerbResult DeviceBackend::SetMasterVolume(int position) {
+  const int before = session_.model.MasterVolume;
   session_.model.MasterVolume = std::clamp(position, 0, kMaxMasterVolume);
+  Note(HistoryField::MasterVolume, kMain, before, session_.model.MasterVolume);
   return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
 }
 
@@ -124,7 +131,9 @@ VerbResult DeviceBackend::SetDelayMs(int c, double ms) {
 
 VerbResult DeviceBackend::SetDelay(int c, int steps) {
   if (!IsChannel(c)) return VerbResult::Refused;
+  const int before = session_.model.OutDelay[U(c)];
   session_.model.OutDelay[U(c)] = std::clamp(steps, 0, kMaxDelaySteps);
+  Note(HistoryField::Delay, c, before, session_.model.OutDelay[U(c)]);
   if (c == kMain) return Changed(ModelChange::Main, c, kMainSettingsSlot);
   return Changed(ModelChange::Output, c, ChannelSettingsSlot(c));
 }
@@ -134,6 +143,9 @@ VerbResult DeviceBackend::SetLimiter(int c, LimiterField field, int item) {
   if (!IsOutputChannel(c) || f < 0 || f > 2 || item < 0 || item >= kLimiterItems[f]) return VerbResult::Refused;
   ParameterModel& m = session_.model;
   std::array<std::array<int, kOutputCount>*, 3> fields = {&m.LimThreshold, &m.LimAttack, &m.LimRelease};
+  constexpr std::array<HistoryField, 3> kinds = {HistoryField::LimThreshold, HistoryField::LimAttack,
+                                                 HistoryField::LimRelease};
+  Note(kinds[U(f)], c, (*fields[U(f)])[U(c)], item);
   (*fields[U(f)])[U(c)] = item;
   return Changed(ModelChange::Limiter, c, LimiterSlot(c));
 }
@@ -142,7 +154,9 @@ VerbResult DeviceBackend::SetLimiter(int c, LimiterField field, int item) {
 
 VerbResult DeviceBackend::SetEqFreq(int k, int index) {
   if (!IsBand(k)) return VerbResult::Refused;
+  const int before = session_.model.EqFreqIndex[U(k)];
   session_.model.EqFreqIndex[U(k)] = std::clamp(index, 0, kMaxFreqIndex);
+  Note(HistoryField::EqFreq, k, before, session_.model.EqFreqIndex[U(k)]);
   return Changed(ModelChange::EqBand, k, EqBandSlot(k));
 }
 
@@ -153,7 +167,9 @@ VerbResult DeviceBackend::SetEqFreqHz(int k, double hz) {
 
 VerbResult DeviceBackend::SetEqQ(int k, int index) {
   if (!IsBand(k)) return VerbResult::Refused;
+  const int before = session_.model.EqQIndex[U(k)];
   session_.model.EqQIndex[U(k)] = std::clamp(index, 0, kMaxQIndex);
+  Note(HistoryField::EqQ, k, before, session_.model.EqQIndex[U(k)]);
   return Changed(ModelChange::EqBand, k, EqBandSlot(k));
 }
 
@@ -164,7 +180,9 @@ VerbResult DeviceBackend::SetEqQValue(int k, double q) {
 
 VerbResult DeviceBackend::SetEqGain(int k, int index) {
   if (!IsBand(k)) return VerbResult::Refused;
+  const int before = GainInEffect(session_.model, k);
   GainInEffect(session_.model, k) = std::clamp(index, 0, kMaxEqGainIndex);
+  Note(HistoryField::EqGain, k, before, GainInEffect(session_.model, k));
   return Changed(ModelChange::EqBand, k, EqBandSlot(k));
 }
 
@@ -176,22 +194,23 @@ VerbResult DeviceBackend::SetEqGainDb(int k, double db) {
 VerbResult DeviceBackend::StepEq(int k, EqField field, int delta) {
   if (!IsBand(k)) return VerbResult::Refused;
   ParameterModel& m = session_.model;
-  int* value = nullptr;
-  int highest = 0;
   switch (field) {
-    case EqField::Freq: value = &m.EqFreqIndex[U(k)]; highest = kMaxFreqIndex; break;
-    case EqField::Q: value = &m.EqQIndex[U(k)]; highest = kMaxQIndex; break;
-    case EqField::Gain: value = &GainInEffect(m, k); highest = kMaxEqGainIndex; break;
+    case EqField::Freq:
+      if (m.EqFreqIndex[U(k)] + delta < 0 || m.EqFreqIndex[U(k)] + delta > kMaxFreqIndex) break;
+      return SetEqFreq(k, m.EqFreqIndex[U(k)] + delta);
+    case EqField::Q:
+      if (m.EqQIndex[U(k)] + delta < 0 || m.EqQIndex[U(k)] + delta > kMaxQIndex) break;
+      return SetEqQ(k, m.EqQIndex[U(k)] + delta);
+    case EqField::Gain:
+      if (GainInEffect(m, k) + delta < 0 || GainInEffect(m, k) + delta > kMaxEqGainIndex) break;
+      return SetEqGain(k, GainInEffect(m, k) + delta);
   }
-  if (!value) return VerbResult::Refused;
-  const int next = *value + delta;
-  if (next < 0 || next > highest) return VerbResult::Refused;
-  *value = next;
-  return Changed(ModelChange::EqBand, k, EqBandSlot(k));
+  return VerbResult::Refused;
 }
 
 VerbResult DeviceBackend::SetEqType(int k, int type) {
   if (!IsBand(k) || type < 0 || type > kMaxEqType) return VerbResult::Refused;
+  Note(HistoryField::EqType, k, session_.model.EqType[U(k)], type);
   session_.model.EqType[U(k)] = type;
   return Changed(ModelChange::EqBand, k, EqBandSlot(k));
 }
@@ -199,8 +218,10 @@ VerbResult DeviceBackend::SetEqType(int k, int type) {
 VerbResult DeviceBackend::SetEqPoint(int k, int freqIndex, int gainIndex) {
   if (!IsBand(k)) return VerbResult::Refused;
   ParameterModel& m = session_.model;
+  const std::array<int, 2> before{m.EqFreqIndex[U(k)], GainInEffect(m, k)};
   m.EqFreqIndex[U(k)] = std::clamp(freqIndex, 0, kMaxFreqIndex);
   GainInEffect(m, k) = std::clamp(gainIndex, 0, kMaxEqGainIndex);
+  Note(HistoryField::EqPoint, k, before, {m.EqFreqIndex[U(k)], GainInEffect(m, k)});
   return Changed(ModelChange::EqBand, k, EqBandSlot(k));
 }
 
@@ -209,17 +230,23 @@ VerbResult DeviceBackend::FlattenEq(int c) {
 }
 
 void DeviceBackend::FlattenBands(int c) {
+  // The six bands are one step of the history.
+  history_.BeginGesture();
   for (int b = 0; b < kBandsPerChannel; ++b) {
     const int k = kBandsPerChannel * c + b;
+    Note(HistoryField::EqGain, k, GainInEffect(session_.model, k), kFlatEqGainIndex);
     GainInEffect(session_.model, k) = kFlatEqGainIndex;
     Changed(ModelChange::EqBand, k, EqBandSlot(k));
   }
+  EndGesture();
 }
 
 VerbResult DeviceBackend::SetCrossoverFreq(int c, Filter filter, int index) {
   if (!IsChannel(c)) return VerbResult::Refused;
   auto& field = filter == Filter::HighPass ? session_.model.HpfFreqIndex : session_.model.LpfFreqIndex;
+  const int before = field[U(c)];
   field[U(c)] = std::clamp(index, 0, kMaxFreqIndex);
+  Note(filter == Filter::HighPass ? HistoryField::HpfFreq : HistoryField::LpfFreq, c, before, field[U(c)]);
   return Changed(ModelChange::Crossover, c, CrossoverSlot(c));
 }
 
@@ -239,6 +266,7 @@ VerbResult DeviceBackend::StepCrossoverFreq(int c, Filter filter, int delta) {
 VerbResult DeviceBackend::SetCrossoverType(int c, Filter filter, int type) {
   if (!IsChannel(c) || type < 0 || type > kMaxFilterType) return VerbResult::Refused;
   auto& field = filter == Filter::HighPass ? session_.model.HpfType : session_.model.LpfType;
+  Note(filter == Filter::HighPass ? HistoryField::HpfType : HistoryField::LpfType, c, field[U(c)], type);
   field[U(c)] = type;
   return Changed(ModelChange::Crossover, c, CrossoverSlot(c));
 }
@@ -247,17 +275,20 @@ VerbResult DeviceBackend::SetCrossoverType(int c, Filter filter, int type) {
 
 VerbResult DeviceBackend::SetBtlMode(int mode) {
   if (mode < 0 || mode > kMaxBtlMode) return VerbResult::Refused;
+  Note(HistoryField::BtlMode, kMain, session_.model.BtlMode, mode);
   session_.model.BtlMode = mode;
   return Changed(ModelChange::Btl, kMain, kMainSettingsSlot);
 }
 
 VerbResult DeviceBackend::SetRecoup(bool on) {
+  Note(HistoryField::Recoup, kMain, session_.model.Recoup, on ? 1 : 0);
   session_.model.Recoup = on ? 1 : 0;
   return Changed(ModelChange::Main, kMain, kMainSettingsSlot);
 }
 
 VerbResult DeviceBackend::SetTempThreshold(int index) {
   if (index < 0 || index >= static_cast<int>(TemperatureTable.size())) return VerbResult::Refused;
+  Note(HistoryField::TempThreshold, 0, session_.model.TempThreshold, index);
   session_.model.TempThreshold = index;
   // The settings write also carries the ID the unit is to take: sent to every unit at once it would give them all
   // one ID, and over USB before the unit has named its ID it could renumber the unit.

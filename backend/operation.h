@@ -68,6 +68,17 @@ class Operation : public QObject {
     ScanOnly,     // the poll stays off (the scan's first send brings it back)
   };
   virtual Resume Afterwards() const { return Resume::AsBefore; }
+  // What the action does to the unit, for the edit history: it puts a block into the active set (one step whose
+  // undo puts the block before back), or it makes the unit another one (the history ends).
+  enum class Effect { None, Recall, Upload, InitialData, NewId, Store };
+  virtual Effect UnitEffect() const { return Effect::None; }
+  // The group a recall loads or a store writes (its item).
+  virtual int EffectItem() const { return 0; }
+  // A store over a group: the group's block and name before it (read first; empty when it could not be read) and
+  // the name it stored.
+  virtual const std::string& StoredBlockBefore() const { static const std::string none; return none; }
+  virtual const std::string& StoredNameBefore() const { return StoredBlockBefore(); }
+  virtual const std::string& StoredName() const { return StoredBlockBefore(); }
 
  signals:
   void Progress(int percent);

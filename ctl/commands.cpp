@@ -9,6 +9,7 @@
 
 #include "ctl/api_token.h"
 #include "ctl/command_handlers.h"
+#include "ctl/history_client.h"
 #include "ctl/http_api.h"
 #include "ctl/output.h"
 #include "ctl/tool.h"
@@ -92,6 +93,10 @@ QString GeneralUsage() {
   for (const Command& c : kCommands)
     s += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(c.name), -8).arg(QString::fromLatin1(c.about));
   s += QStringLiteral(
+      "  undo     Undo the last step of the unit a running 'k7310ctl serve' serves (--id N, --api URL).\n"
+      "  redo     Redo the step undone last there.\n"
+      "  history  List that unit's steps to undo and redo.\n");
+  s += QStringLiteral(
       "\n'k7310ctl COMMAND --help' shows a command's options. Exit codes: 0 done, 1 failed, 2 usage, 3 no answer,\n"
       "4 verification failed; diff as diff(1): 0 the same, 1 different, 2 trouble.\n");
   return s;
@@ -108,6 +113,7 @@ int RunCommand(const QStringList& args) {
     std::printf("k7310ctl %s for K_7310\n", K7310_VERSION);
     return kExitDone;
   }
+  if (IsHistoryCommand(args[0])) return RunHistoryCommand(args);
   const Command* command = FindCommand(args[0]);
   if (!command) {
     plain.Message(QStringLiteral("unknown command \"%1\" (k7310ctl --help lists them)").arg(args[0]));

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHostInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkInterface>
@@ -98,6 +99,18 @@ QJsonObject Clamped(QJsonObject state, bool clamped) {
   return state;
 }
 
+// The edit history: the steps to undo (the next first), to redo (the next first), the limit, and why it last ended.
+QJsonObject HistoryJson(const DeviceBackend& backend) {
+  const History& h = backend.EditHistory();
+  QJsonArray undo, redo;
+  for (auto it = h.Done().rbegin(); it != h.Done().rend(); ++it) undo.append(QString::fromStdString(StepLabel(*it)));
+  for (auto it = h.UndoneSteps().rbegin(); it != h.UndoneSteps().rend(); ++it)
+    redo.append(QString::fromStdString(StepLabel(*it)));
+  const QJsonValue ended = h.EndReason() == HistoryEnd::None ? QJsonValue(QJsonValue::Null)
+                                                             : QJsonValue(QLatin1String(HistoryEndLine(h.EndReason())));
+  return {{"undo", undo}, {"redo", redo}, {"limit", h.Limit()}, {"ended", ended}};
+}
+
 QByteArray EventBytes(const char* event, const QJsonObject& data) {
   return QByteArray("event: ") + event + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
 }
@@ -180,6 +193,10 @@ class HttpApi::Routes {
   Answer GainUp(const Params& p);
   Answer GainDown(const Params& p);
   Answer PutDelay(const Params& p);
+  Answer Undo(const Params& p);
+  Answer Redo(const Params& p);
+  Answer GetHistory(const Params& p);
+  Answer Replay(bool undo);
   Answer StepVolume(int step);
   Answer Stepped(VerbResult result, int before, int after, int delta, int channel);
   Answer StepGain(int c, int delta);
@@ -258,6 +275,9 @@ const HttpApi::Routes::RouteRow HttpApi::Routes::kRoutes[] = {
     {Method::Post, "outputs/{output}/gain/up", &Routes::GainUp},
     {Method::Post, "outputs/{output}/gain/down", &Routes::GainDown},
     {Method::Put, "outputs/{channel}/delay", &Routes::PutDelay},
+    {Method::Post, "undo", &Routes::Undo},
+    {Method::Post, "redo", &Routes::Redo},
+    {Method::Get, "history", &Routes::GetHistory},
 };
 
 const char* HttpApi::Routes::MethodName(Method m) {
@@ -324,12 +344,47 @@ Answer HttpApi::Routes::Action(const QStringList& rest) {
     return Error(Status::NotFound, why.isEmpty() ? QStringLiteral("no such resource: %1").arg(path_) : why);
   if (!found)
     return {Status::MethodNotAllowed, {{"error", QStringLiteral("this resource takes %1").arg(QString::fromLatin1(allow))}}, allow};
-  // Nothing is queued behind a long action: the caller tries again when the stream says it has ended.
-  if (const Operation* op = api_.backend_.Runner().Current())
+  // Nothing is queued behind a long action: the caller tries again when the stream says it has ended. A read is
+  // answered meanwhile.
+  if (const Operation* op = api_.backend_.Runner().Current(); op && method_ != Method::Get)
     return Error(Status::Conflict, QStringLiteral("%1 holds the link; try again when it ends").arg(QLatin1String(op->Name())),
                  {{"busy", QString::fromLatin1(op->Name())}});
   return (this->*found->run)(params);
 }
+
+// The edit history: undo and redo apply a step through the verbs (or an upload, for a group loaded); 409 when there
+// is nothing to undo or redo, or when the step could not go (it stays).
+Answer HttpApi::Routes::Replay(bool undo) {
+  DeviceBackend& backend = api_.backend_;
+  const History& h = backend.EditHistory();
+  const char* done = undo ? "undone" : "redone";
+  if (undo ? !h.CanUndo() : !h.CanRedo())
+    return Error(Status::Conflict, undo ? QStringLiteral("nothing to undo") : QStringLiteral("nothing to redo"),
+                 {{"history", HistoryJson(backend)}});
+  const HistoryStep& next = undo ? h.NextUndo() : h.NextRedo();
+  const QString label = QString::fromStdString(StepLabel(next));
+  const bool block = next.kind != HistoryStep::Kind::Fields;
+  const VerbResult r = undo ? backend.Undo() : backend.Redo();
+  if (!Accepted(r))
+    return Error(Status::Conflict, QStringLiteral("%1 could not be %2 (%3); it stays")
+                                       .arg(label, QLatin1String(done), QLatin1String(VerbResultName(r))),
+                 {{"result", QString::fromLatin1(VerbResultName(r))}, {"step", label}});
+  // A group goes back as an upload (a stored group as a restore): the stream tells when it has run.
+  if (block) {
+    const Operation* op = backend.Runner().Current();
+    return {Status::Accepted,
+            {{"result", "queued"}, {"step", label}, {"operation", QString::fromLatin1(op ? op->Name() : "")}},
+            {}};
+  }
+  return {Status::Ok,
+          {{"result", QString::fromLatin1(VerbResultName(r))}, {QLatin1String(done), label},
+           {"history", HistoryJson(backend)}},
+          {}};
+}
+
+Answer HttpApi::Routes::Undo(const Params&) { return Replay(true); }
+Answer HttpApi::Routes::Redo(const Params&) { return Replay(false); }
+Answer HttpApi::Routes::GetHistory(const Params&) { return {Status::Ok, HistoryJson(api_.backend_), {}}; }
 
 // --- The routes' actions ----------------------------------------------------------------------------------------
 
@@ -672,6 +727,16 @@ void HttpApi::WatchBackend() {
   });
   connect(&backend_, &DeviceBackend::GroupNamesReceived, this, [this] { Broadcast("groups", GroupsJson(backend_, codePage_)); });
   connect(&readings_, &UnitReadings::Changed, this, [this] { Broadcast("status", ReadingsJson(readings_)); });
+  connect(&backend_, &DeviceBackend::HistoryReplayed, this, [this](bool undo, const QString& label) {
+    Broadcast("history", {{undo ? "undone" : "redone", label}, {"history", HistoryJson(backend_)}});
+  });
+  connect(&backend_, &DeviceBackend::HistoryReplayFailed, this,
+          [this](bool undo, const QString& label, const QString& why) {
+            Broadcast("history", {{undo ? "undoFailed" : "redoFailed", label}, {"error", why}});
+          });
+  connect(&backend_, &DeviceBackend::HistoryEnded, this, [this](HistoryEnd why) {
+    Broadcast("history", {{"ended", QLatin1String(HistoryEndLine(why))}});
+  });
   OperationRunner& runner = backend_.Runner();
   connect(&runner, &OperationRunner::OperationStarted, this, [this](Operation* op) {
     Broadcast("operation", {{"operation", QString::fromLatin1(op->Name())}, {"running", true}});

@@ -6,6 +6,7 @@
 #include "ctl/output.h"
 #include "ctl/tool.h"
 #include "ctl/unit_json.h"
+#include "presets/backend/history_upload.h"
 
 namespace k7310 {
 
@@ -15,6 +16,8 @@ int Serve(Tool& t) {
   UnitReadings readings(t.Backend());
   const auto where = ParseListenAddress(t.Opt().listen);
   if (!where) return kExitUsage;
+  // The block steps of the edit history go back into the unit as an active-group upload.
+  HistoryUpload historyUpload(t.Backend());
   HttpApi api(t.Backend(), readings);
   api.SetCodePage(t.Opt().codePage);
   api.AllowHosts(t.Opt().allowHosts);

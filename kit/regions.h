@@ -18,11 +18,13 @@ struct Regions {
   QAction* N1 = nullptr;            // hidden device menu
   QAction* N112 = nullptr;          // "File"
   QAction* N6 = nullptr;            // "Help"
+  QAction* EditMenu = nullptr;      // "Edit": undo, redo, the history list
 
-  // The working controls: strip, top bar, tools column, group box and the File/Help menus.
+  // The working controls: strip, top bar, tools column, group box and the File/Edit/Help menus.
   void EnableWorkingControls(bool on) const {
     for (QWidget* w : {GroupBox1, GroupBox2, GroupBox3, RzGroupBox4}) w->setEnabled(on);
-    for (QAction* a : {N1, N112, N6}) a->setEnabled(on);
+    for (QAction* a : {N1, N112, N6, EditMenu})
+      if (a) a->setEnabled(on);
   }
   // The EQ box, the strip, the top bar and the tools column, as a connect, a disconnect and the end of a long
   // action leave them.
@@ -33,6 +35,7 @@ struct Regions {
   void ShowMain() const {
     for (QWidget* w : {GroupBox1, GroupBox2, GroupBox3}) w->show();
     N112->setVisible(true);
+    if (EditMenu) EditMenu->setVisible(true);
     N6->setVisible(true);
   }
 };

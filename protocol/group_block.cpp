@@ -65,6 +65,30 @@ bool DecodeBlock(std::string_view t, ParameterModel& m) {
   return true;
 }
 
+std::string ModelBlockText(std::string_view base, const ParameterModel& m) {
+  Bytes block;
+  if (!IsBlockText(base) || !ParseHexText(base.substr(0, kBlockTextLength), block) || block.size() != kBlockSize) {
+    block = WriteBlockHeader(0);
+    block.resize(kBlockSize, 0);
+  }
+  auto put = [&block](int k, const ParameterRecord& r) {
+    std::copy(r.begin(), r.end(), block.begin() + static_cast<std::ptrdiff_t>(BlockRecordOffset(k)));
+  };
+  for (int c = 0; c < kOutputCount; ++c) {
+    put(BlockRecordIndex(c, 0), ChannelSettingsRecord(m, c));
+    put(BlockRecordIndex(c, 1), CrossoverRecord(m, c));
+    put(BlockRecordIndex(c, 2), LimiterRecord(m, c));
+  }
+  put(BlockRecordIndex(area::kMainSettings, 0), MainSettingsRecord(m));
+  put(BlockRecordIndex(area::kMainCrossover, 0), CrossoverRecord(m, kMain));
+  for (int i = 0; i < kBandCount; ++i) put(BlockRecordIndex(EqBandArea(i), EqBandRecordNumber(i)), EqBandRecord(m, i));
+  std::uint8_t x = 0;
+  for (std::size_t n = 3; n < kBlockSize - 2; ++n) x ^= block[n];
+  block[kBlockSize - 2] = x;
+  block[kBlockSize - 1] = kEnd;
+  return ToHexText(block);
+}
+
 Bytes BuildBlockBody(std::string_view text, std::uint8_t d, int target) {
   if (!IsBlockText(text)) return {};
   Bytes body;

@@ -32,6 +32,11 @@ bool IsBlockText(std::string_view text);
 // block and stay. Returns false, leaving the model untouched, when the text is no block text.
 bool DecodeBlock(std::string_view text, ParameterModel& m);
 
+// The block of a model: `base` (a block the unit sent, whose records the model does not hold stay as they are; a
+// block of zeros behind the active-group header when it is no block text) with the model's records written over it,
+// its checksum made to fit and its end byte set. What an undo sends back as "the block the unit held".
+std::string ModelBlockText(std::string_view base, const ParameterModel& m);
+
 // The body of an upload: the 320 payload bytes of the block text, the frame checksum over header and payload
 // (target 0 = the active group, n = stored group n) and 0xAA. Empty when the text is no block text.
 Bytes BuildBlockBody(std::string_view blockText, std::uint8_t deviceIndex, int targetGroup);

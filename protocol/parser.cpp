@@ -87,6 +87,7 @@ std::vector<Reply> ParseReceived(DeviceSession& s) {
       return out;
     }
     DecodeBlock(rx, s.model);
+    s.ShownBlock = rx.substr(0, kBlockTextLength);
     s.commandSlots.ClearAllSlots();
     rx.clear();
     if (Take(s.flags.AwaitRecall)) {

@@ -63,6 +63,7 @@ bool ApplyBlock(DeviceSession& s, std::string_view blockText) {
   const bool wasOpen = s.LinkOpen;
   s.LinkOpen = false;
   DecodeBlock(blockText, s.model);
+  s.ShownBlock = std::string(blockText.substr(0, kBlockTextLength));
   s.commandSlots.ClearAllSlots();
   s.RxHex.clear();
   s.LinkOpen = wasOpen;

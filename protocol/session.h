@@ -34,6 +34,9 @@ struct DeviceSession {
   int DumpCount = 0;
   GroupNames GroupName{};
   std::string PendingBlock;
+  // The last block shown (from the unit, or a file): the records the model does not hold are taken from it when the
+  // model is sent back as a block.
+  std::string ShownBlock;
   int CurrentSlot = 0;
 };
 

@@ -31,6 +31,17 @@
   TEXT(N6)    /* "Help" */                                                                                           \
   TEXT(N9)    /* "Version" */                                                                                        \
   TEXT(BTL1)  /* "About BTL" (hidden; the Chinese edition has no such item) */                                       \
+  /* The Edit menu: Undo and Redo (the step's name follows the word), the history list and its window's title. */   \
+  TEXT(EditMenu) TEXT(UndoItem) TEXT(RedoItem) TEXT(HistoryItem) TEXT(HistoryTitle)                                  \
+  /* The words a step's name is made of, in this order: gain, mute, on, off, polarity, normal, inverted, delay, */    \
+  /* volume, recoup, threshold, attack, release, limiter, EQ band, frequency, Q, type, high-pass, low-pass, BTL */    \
+  /* mode, temperature threshold, recall group, group loaded into the unit, initial data, 0 dB, store group. */      \
+  TEXTS(HistoryWords, 27)                                                                                            \
+  /* Why the history ended (the status bar): a connect, the link closed, another group from the unit, a new ID, */   \
+  /* a group load that did not finish. */                                                                            \
+  TEXTS(HistoryEnds, 5)                                                                                              \
+  /* A step that could not be undone or redone stays where it was; %1 the step, %2 why. */                          \
+  TEXT(UndoFailed) TEXT(RedoFailed)                                                                                  \
   /* Menus that are never visible (same in both editions). */                                                        \
   TEXT(N1) TEXT(N2) TEXT(N111) TEXT(N3) TEXT(N201) TEXT(N4)                                                          \
   TEXT(N5) TEXT(N7) TEXT(N12) TEXT(N8)                                                                               \

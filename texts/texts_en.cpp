@@ -18,6 +18,22 @@ UiTexts MakeEnglish() {
   t.N112 = "File";
   t.N10 = "Exit";
   t.N6 = "Help";
+  t.EditMenu = "Edit";
+  t.UndoItem = "Undo";
+  t.RedoItem = "Redo";
+  t.HistoryItem = "History...";
+  t.HistoryTitle = "History";
+  t.HistoryWords = {"gain", "mute", "on", "off", "polarity", "normal", "inverted", "delay", "volume", "recoup",
+                    "threshold", "attack", "release", "limiter", "EQ band", "frequency", "Q", "type", "high-pass",
+                    "low-pass", "BTL mode", "temperature threshold", "Recall group", "Load group to unit",
+                    "Initial data", "0 dB", "Store group"};
+  t.HistoryEnds = {"The history ended: a new connection (its steps belong to the unit before).",
+                   "The history ended: the link was closed.",
+                   "The history ended: the unit sent a group that differs from what was shown.",
+                   "The history ended: the unit took a new ID, which cannot be undone.",
+                   "The history ended: a group load did not finish, the unit's group is unknown."};
+  t.UndoFailed = "Not undone, the step stays: %1 (%2)";
+  t.RedoFailed = "Not redone, the step stays: %1 (%2)";
   t.N9 = "Version";
   t.BTL1 = "About BTL";
   t.N1 = "设备";

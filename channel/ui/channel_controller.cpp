@@ -46,6 +46,9 @@ ChannelController::ChannelController(DeviceBackend& backend, ChannelStrip& strip
   for (int c = 0; c < kChannelCount; ++c)
     connect(strip_.PolarityButtons[U(c)], &QPushButton::clicked, this, [this, c] { PolarityClick(c); });
   connect(strip_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
+  // A drag of the volume bar is one step of the edit history.
+  connect(strip_.TrackBar1, &QSlider::sliderPressed, this, [this] { backend_.BeginGesture(); });
+  connect(strip_.TrackBar1, &QSlider::sliderReleased, this, [this] { backend_.EndGesture(); });
 
   // activated: only the user's pick; selecting an item from the model raises nothing.
   const std::array<QComboBox*, 3> lists = {limiter_.RzComboBox2, limiter_.RzComboBox3, limiter_.RzComboBox5};

@@ -92,6 +92,8 @@ void GainController::Image2MouseDown(int x, int y) {
   if (c < 0) return;
   const int top = knobTop_[U(c)];
   if (!(kKnobX < x && x < kKnobX + kKnobW && top < y && y < top + kKnobH)) return;
+  // The drag is one step of the edit history, however many changes it makes.
+  if (!dragging_) backend_.BeginGesture();
   dragging_ = true;
   DrawFader();
 }
@@ -123,6 +125,7 @@ void GainController::Image2MouseMove(int y) {
 void GainController::Image2MouseUp() {
   if (!dragging_) return;
   dragging_ = false;
+  backend_.EndGesture();
   DrawFader();
 }
 

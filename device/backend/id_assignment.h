@@ -21,6 +21,8 @@ class IdAssignment : public Operation {
   // action holds the runner; Queued when the assignment has started (Finished(true) follows the acknowledge).
   VerbResult Begin(int id);
   int Id() const { return id_; }
+  // A unit with a new ID is another unit to the edit history.
+  Effect UnitEffect() const override { return Effect::NewId; }
 
  protected:
   void Run() override;

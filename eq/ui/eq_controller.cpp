@@ -92,6 +92,8 @@ void EqController::Image5MouseDown(QPoint at) {
     if (m.x - kPickReach < at.x() && at.x() < m.x + kPickReach && m.y - kPickReach < at.y() &&
         at.y() < m.y + kPickReach) {
       SelectedBand = k;
+      // The drag is one step of the edit history, however many changes it makes.
+      if (!dragging_) backend_.BeginGesture();
       dragging_ = true;
       drag_ = {m.x, m.y};
       return;
@@ -112,6 +114,9 @@ void EqController::Image5MouseMove(QPoint at) {
                       std::min(GraphYToGainIndex(drag_.y()), kMaxEqGainIndex));
 }
 
-void EqController::Image5MouseUp() { dragging_ = false; }
+void EqController::Image5MouseUp() {
+  if (dragging_) backend_.EndGesture();
+  dragging_ = false;
+}
 
 }  // namespace k7310

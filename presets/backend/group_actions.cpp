@@ -81,21 +81,58 @@ VerbResult GroupStore::Begin(int item, const std::string& nameBytes) {
 
 void GroupStore::Run() {
   DeviceSession& s = Session();
+  blockBefore_.clear();
+  auto& held = s.GroupName[static_cast<std::size_t>(item_)];
+  nameBefore_.assign(held.begin(), std::find(held.begin(), held.end(), std::uint8_t{0}));
+  // The name list of the session follows at once (the window renames the item as the store starts).
+  held.fill(0);
+  std::copy(name_.begin(), name_.end(), held.begin());
+  // The edit history keeps what the store writes over: the group is read first (nothing answers in broadcast mode).
+  if (!Backend().KeepsStoredGroups() || s.DeviceIndex == kBroadcastIndex) {
+    Store();
+    return;
+  }
+  reading_ = true;
+  s.RxHex.clear();
+  s.flags.AwaitDumpAll = true;
+  s.DumpCount = 0;
+  Transmit(ReadStoredGroup(s.DeviceIndex, item_ + 1));
+  // A group that does not come is not kept: the store goes on without a step to undo it.
+  After(kStoreReadTimeoutMs, [this] {
+    reading_ = false;
+    Session().flags.AwaitDumpAll = false;
+    Session().DumpCount = 0;
+    Store();
+  });
+}
+
+void GroupStore::Store() {
+  DeviceSession& s = Session();
   // Nothing answers a store addressed to every unit.
   s.flags.AwaitSaveAck = s.DeviceIndex != kBroadcastIndex;
   s.RxHex.clear();
   Transmit(StoreGroup(s.DeviceIndex, item_ + 1, name_));
-  auto& stored = s.GroupName[static_cast<std::size_t>(item_)];
-  stored.fill(0);
-  std::copy(name_.begin(), name_.end(), stored.begin());
   After(kStoreResumeMs, [this] { Finish(Outcome::Done); });
 }
 
 void GroupStore::OnReply(const Reply& reply) {
+  if (const auto* stored = std::get_if<rx::StoredGroup>(&reply); stored && reading_) {
+    reading_ = false;
+    Session().flags.AwaitDumpAll = false;
+    Session().DumpCount = 0;
+    if (IsBlock(stored->block)) blockBefore_ = stored->block;
+    After(kStoreSettleMs, [this] { Store(); });
+    return;
+  }
   if (const auto* ack = std::get_if<rx::StoreAck>(&reply); ack && ack->awaited) acknowledged_ = true;
 }
 
 void GroupStore::CleanUp() {
+  if (reading_) {
+    reading_ = false;
+    Session().flags.AwaitDumpAll = false;
+    Session().DumpCount = 0;
+  }
   // A store that ran to its end leaves the flag to the acknowledge, which may come later; a store cut short (the
   // link lost under it) awaits nothing any more.
   if (Result() != Outcome::Done) Session().flags.AwaitSaveAck = false;

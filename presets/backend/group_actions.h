@@ -25,6 +25,8 @@ inline constexpr int kGroupItems = 8;              // the groups the window offe
 inline constexpr int kRecallSettleMs = 50;         // after the poll stops, before the recall goes out
 inline constexpr int kRecallTimeoutMs = 10000;     // Timer22
 inline constexpr int kStoreResumeMs = 100;         // the store gives the poll back after this
+inline constexpr int kStoreReadTimeoutMs = 3000;   // the group stored over is read first (for undo), at most this long
+inline constexpr int kStoreSettleMs = 50;          // after it came, before the store frame
 inline constexpr int kSaveOneSettleMs = 50;        // before and after the active group query
 inline constexpr int kSaveOneTimeoutMs = 10000;    // the one-group save gives up like a recall
 inline constexpr int kDownloadSettleMs = 50;
@@ -53,6 +55,8 @@ class GroupRecall : public LinkOwningOperation {
   // item 0..7: NoLink, Refused (item out of range), Busy (another action runs), Queued.
   VerbResult Begin(int item);
   int Item() const { return item_; }
+  Effect UnitEffect() const override { return Effect::Recall; }
+  int EffectItem() const override { return item_; }
 
  protected:
   void Run() override;
@@ -80,6 +84,12 @@ class GroupStore : public LinkOwningOperation {
   const std::string& Name() const { return name_; }
   // The unit's acknowledge arrived while the store ran.
   bool Acknowledged() const { return acknowledged_; }
+  // For the edit history (while the backend keeps stored groups): the group is read before it is stored over.
+  Effect UnitEffect() const override { return Effect::Store; }
+  int EffectItem() const override { return item_; }
+  const std::string& StoredBlockBefore() const override { return blockBefore_; }
+  const std::string& StoredNameBefore() const override { return nameBefore_; }
+  const std::string& StoredName() const override { return name_; }
 
  protected:
   void Run() override;
@@ -87,9 +97,13 @@ class GroupStore : public LinkOwningOperation {
   void CleanUp() override;
 
  private:
+  void Store();
+
   int item_ = 0;
   std::string name_;
   bool acknowledged_ = false;
+  bool reading_ = false;
+  std::string blockBefore_, nameBefore_;
 };
 
 // Reads the unit's active group for a group file. Sent() comes when the query has gone (the window is free again
@@ -157,6 +171,7 @@ class ActiveGroupUpload : public LinkOwningOperation {
   // The block's text (664 hexadecimal characters with a fitting checksum; its own device index, checksum and end
   // byte are not sent).
   VerbResult Begin(const std::string& block);
+  Effect UnitEffect() const override { return Effect::Upload; }
 
  protected:
   void Run() override;
@@ -229,6 +244,7 @@ class InitialDataLoad : public LinkOwningOperation {
   // The source unit's block has arrived (or the file's block is taken): the copy runs.
   bool Copying() const { return copying_; }
   int SourceId() const { return sourceId_; }
+  Effect UnitEffect() const override { return Effect::InitialData; }
   Resume Afterwards() const override { return Result() == Outcome::Done ? Resume::ScanOnly : Resume::AsBefore; }
 
  signals:

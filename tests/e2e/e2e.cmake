@@ -1,7 +1,8 @@
 # End-to-end tests: the real window offscreen against k7310-sim on a pseudo-terminal. One executable per area so
 # that the long cases run side by side.
 # Each case with its usual time in seconds; those of 20 s and more wait on the unit's real pace (label slow).
-set(_e2e_cases startup 6 connect 23 search 3 serial_link 1 ports 8 eq 20 device_settings 20 channel 47 usb 24 busy 3)
+set(_e2e_cases startup 6 connect 23 search 3 serial_link 1 ports 8 eq 20 device_settings 20 channel 47 usb 24 busy 3
+    undo 30)
 while(_e2e_cases)
   list(POP_FRONT _e2e_cases _case _cost)
   set(_slow)

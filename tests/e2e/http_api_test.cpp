@@ -20,12 +20,14 @@
 #include "backend/device_backend.h"
 #include "link/serial_link.h"
 #include "presets/backend/group_actions.h"
+#include "presets/backend/history_upload.h"
 #include "protocol/catalogue.h"
 #include "protocol/group_block.h"
 #include "protocol/hex_text.h"
 #include "tests/support/http_rig.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/test_app.h"
+#include "tests/support/wire_frames.h"
 
 namespace k7310::test {
 
@@ -245,6 +247,75 @@ TEST(HttpApi, AMuteMadeByOneClientIsSeenOnTheOthersStream) {
   // The client goes; the API lets its stream go.
   stream.Reply()->abort();
   EXPECT_TRUE(WaitUntil([&] { return rig.api.StreamClients() == 0; }, kDeadlineMs));
+}
+
+// Undo and redo over the API: a gain change undone sends the verb's own frame for the value before, a recall undone
+// puts the unit's previous group back (read back equal), the stream reports both, and a reconnect ends the history.
+TEST(HttpApi, UndoAndRedoOfAServedUnit) {
+  Rig rig;
+  ASSERT_NE(rig.port, 0);
+  HistoryUpload upload(rig.backend);
+  Client client(rig.port);
+  EventClient stream(client);
+  ASSERT_TRUE(stream.Next(QStringLiteral("snapshot")));
+
+  const Answer empty = client.Call("GET", Unit("/history"));
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_TRUE(empty.body["undo"].toArray().isEmpty());
+  EXPECT_EQ(empty.body["limit"].toInt(), kHistoryLimit);
+  const Answer nothing = client.Call("POST", Unit("/undo"));
+  EXPECT_EQ(nothing.status, 409);
+  EXPECT_EQ(nothing.body["error"].toString(), "nothing to undo");
+  EXPECT_EQ(client.Call("GET", Unit("/undo")).status, 405);
+
+  const ParameterModel start = rig.backend.Model();
+  const auto sentLast = [&](const std::string& frame) {
+    return WaitUntil(
+        [&] {
+          const auto lines = rig.sim.Received();
+          return !lines.empty() && lines.back().hex == frame;
+        },
+        kDeadlineMs);
+  };
+  ASSERT_EQ(client.Call("PUT", Unit("/outputs/high/gain"), "{\"db\": -3.0}").status, 200);
+  ASSERT_TRUE(sentLast(wire::ChannelWrite(rig.backend.Model(), 0, kHigh)));
+  const Answer undone = client.Call("POST", Unit("/undo"));
+  EXPECT_EQ(undone.status, 200);
+  EXPECT_EQ(undone.body["undone"].toString(), "High gain -3.0 dB");
+  EXPECT_EQ(undone.body["history"].toObject()["redo"].toArray().size(), 1);
+  // The frame of the value before, as the gain verb sends it.
+  EXPECT_TRUE(sentLast(wire::ChannelWrite(start, 0, kHigh)));
+  EXPECT_TRUE(WaitUntil([&] { return rig.UnitHolds().OutGainIndex == start.OutGainIndex; }, kDeadlineMs));
+  const auto seen = stream.Next(QStringLiteral("history"), [](const QJsonObject& d) { return d.contains("undone"); });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->data["undone"].toString(), "High gain -3.0 dB");
+  const Answer redone = client.Call("POST", Unit("/redo"));
+  EXPECT_EQ(redone.status, 200);
+  EXPECT_EQ(redone.body["redone"].toString(), "High gain -3.0 dB");
+  EXPECT_TRUE(WaitUntil([&] { return rig.UnitHolds().OutGainIndex[kHigh] == 170; }, kDeadlineMs));
+
+  // A recall is one step; its undo uploads the block the unit held before.
+  ASSERT_TRUE(WaitUntil([&] { return !rig.backend.ChangesPending(); }, kDeadlineMs));
+  const std::string before = ModelBlockText({}, rig.backend.Model());
+  ASSERT_EQ(client.Call("POST", Unit("/groups/2/recall")).status, 202);
+  ASSERT_TRUE(stream.Next(QStringLiteral("operation"), [](const QJsonObject& d) { return !d["running"].toBool(); }));
+  EXPECT_EQ(client.Call("GET", Unit("/history")).body["undo"].toArray()[0].toString(), "Recall group 2");
+  const Answer back = client.Call("POST", Unit("/undo"));
+  EXPECT_EQ(back.status, 202);
+  EXPECT_EQ(back.body["operation"].toString(), "ActiveGroupUpload");
+  const auto put = stream.Next(QStringLiteral("history"), [](const QJsonObject& d) {
+    return d["undone"].toString() == "Recall group 2";
+  });
+  ASSERT_TRUE(put);
+  EXPECT_EQ(ModelBlockText({}, rig.UnitHolds()), before);
+  EXPECT_EQ(ModelBlockText({}, rig.backend.Model()), before);
+
+  // A reconnect ends the history; the stream says so.
+  rig.backend.Disconnect();
+  const auto ended = stream.Next(QStringLiteral("history"), [](const QJsonObject& d) { return d.contains("ended"); });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->data["ended"].toString(), QLatin1String(HistoryEndLine(HistoryEnd::LinkClosed)));
+  EXPECT_EQ(rig.backend.Redo(), VerbResult::Refused);
 }
 
 TEST(HttpApi, ARequestWhileATransferHoldsTheLinkIsRefusedNotQueued) {

@@ -50,12 +50,14 @@ const std::set<std::string>& BackendQt() {
 }
 
 // Qt headers the command-line tool may use besides the backend's: the command line, JSON, the HTTP API's sockets and
-// addresses (Qt Network), and its token's randomness and folder. No Qt Gui, no Qt Widgets.
+// addresses and the client that asks a running API (Qt Network), and its token's randomness and folder. No Qt Gui,
+// no Qt Widgets.
 bool ToolQt(const std::string& base) {
   static const std::set<std::string> allowed = {
       "QCommandLineParser", "QCommandLineOption", "QJsonDocument", "QJsonObject", "QJsonArray", "QJsonValue",
       "QIODevice", "QUrl", "QUrlQuery", "QTcpServer", "QTcpSocket", "QHostAddress", "QAbstractSocket",
-      "QHostInfo", "QNetworkInterface", "QRandomGenerator", "QStandardPaths"};
+      "QHostInfo", "QNetworkInterface", "QRandomGenerator", "QStandardPaths", "QNetworkAccessManager",
+      "QNetworkReply", "QNetworkRequest"};
   return BackendQt().count(base) || allowed.count(base);
 }
 

@@ -32,3 +32,10 @@ if(TARGET k7310_link)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/api_test.cpp
     LIBS k7310_device_api)
 endif()
+
+# The edit history: undo and redo through the verbs, gestures, the limit, what ends it (Qt Core only).
+if(TARGET k7310_link)
+  k7310_test(test_history LABEL unit TIMEOUT 120 COST 4 APP core
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_test.cpp
+    LIBS k7310_device_api)
+endif()
