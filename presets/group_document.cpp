@@ -1,6 +1,6 @@
 #include "presets/group_document.h"
 
-#include "presets/group_encode.h"
+#include "protocol/group_block.h"
 #include "protocol/group_block.h"
 
 namespace k7310 {

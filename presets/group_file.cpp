@@ -37,12 +37,6 @@ FileDamage BlockDamage(std::string_view t, int line) {
 
 }  // namespace
 
-std::uint8_t BlockChecksum(std::string_view block) {
-  int x = 0;
-  for (std::size_t n = 3; n < kChecksumByte; ++n) x ^= ByteAt(block, n);
-  return static_cast<std::uint8_t>(x);
-}
-
 std::uint8_t CarriedChecksum(std::string_view block) { return static_cast<std::uint8_t>(ByteAt(block, kChecksumByte)); }
 
 bool IsWholeBlock(std::string_view text) { return BlockDamage(text, 0).kind == FileDamage::Kind::None; }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/group_block.h"  // BlockChecksum
+
 namespace k7310 {
 
 inline constexpr int kAllGroupsFileLines = 20;
@@ -26,8 +28,6 @@ std::vector<std::string> FileLines(std::string_view text);
 // True when the text is pairs of hexadecimal digits only (either case).
 bool IsHexPairs(std::string_view text);
 
-// The checksum a block must carry: the XOR of its bytes 3..329. The text must be 664 hexadecimal digits.
-std::uint8_t BlockChecksum(std::string_view block);
 // The checksum the block carries (its byte 330).
 std::uint8_t CarriedChecksum(std::string_view block);
 // 664 hexadecimal digits whose checksum byte fits the bytes before it: a block as a unit sent it.

@@ -32,9 +32,17 @@ bool IsBlockText(std::string_view text);
 // block and stay. Returns false, leaving the model untouched, when the text is no block text.
 bool DecodeBlock(std::string_view text, ParameterModel& m);
 
-// The block of a model: `base` (a block the unit sent, whose records the model does not hold stay as they are; a
-// block of zeros behind the active-group header when it is no block text) with the model's records written over it,
-// its checksum made to fit and its end byte set. What an undo sends back as "the block the unit held".
+// The checksum a block must carry (its byte 330): the XOR of its bytes 3..329. The text must be block text.
+std::uint8_t BlockChecksum(std::string_view block);
+
+// The inverse of DecodeBlock: the block `original` with the values of `m`, upper case. Only the bytes a field of
+// the model reads change, and only where the model holds another value than the block gives: reserved records, bits
+// no field reads, the header and the end byte stay as the block had them, and a value the decode clamped stays as it
+// stood unless it was changed. The checksum is made to fit. Empty when `original` is no block text.
+std::string EncodeBlock(std::string_view original, const ParameterModel& m);
+
+// The block of a model: EncodeBlock over `base`, or, when `base` is no block text, over a block of zeros behind the
+// active group's header. What an undo sends back as "the block the unit held".
 std::string ModelBlockText(std::string_view base, const ParameterModel& m);
 
 // The body of an upload: the 320 payload bytes of the block text, the frame checksum over header and payload

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "presets/group_document.h"
-#include "presets/group_encode.h"
+#include "protocol/group_block.h"
 #include "presets/group_file.h"
 #include "protocol/group_block.h"
 #include "tests/unit/protocol_fixtures.h"
