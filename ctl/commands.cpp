@@ -54,6 +54,10 @@ const Command kCommands[] = {
      "threshold|attack|release ITEM; btl 0..3; recoup on|off.",
      true, false, false, 2, 4, Set},
     {"watch", "", "One status line a second until interrupted (Ctrl-C).", true, false, false, 0, 0, Watch},
+    {"eq", "import FILE",
+     "Import REW's filter settings file onto the six bands of --channel high|mid|low, fitted to the unit's tables: "
+     "each band before and after, and the deviation; written to unit --id N, or only shown (--dry-run, --file).",
+     false, false, false, 2, 2, EqCommand},
     {"serve", "",
      "Serve the unit over a local HTTP/JSON API (docs/http-api.md) until interrupted; 127.0.0.1:7310 unless "
      "--listen names another address.",
@@ -138,7 +142,23 @@ int RunCommand(const QStringList& args) {
   }
   p.addOption(output);
   const bool restore = args[0] == QLatin1String("restore");
-  if (command->id || restore) p.addOption(id);
+  const bool eq = args[0] == QLatin1String("eq");
+  if (command->id || restore || eq) p.addOption(id);
+  const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("eq: the channel, high, mid or low."),
+                                   QStringLiteral("NAME"));
+  const QCommandLineOption groupFile(QStringLiteral("file"),
+                                     QStringLiteral("eq: a group file whose bands are shown as they stand (read only)."),
+                                     QStringLiteral("GROUPFILE"));
+  const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("eq: show the fit, write nothing."));
+  const QCommandLineOption rate(QStringLiteral("rate"),
+                                QStringLiteral("eq: the sample rate of the fit's biquads (default 48000)."),
+                                QStringLiteral("HZ"), QStringLiteral("48000"));
+  if (eq) {
+    p.addOption(channel);
+    p.addOption(groupFile);
+    p.addOption(dryRun);
+    p.addOption(rate);
+  }
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
   if (args[0] == QLatin1String("serve")) {
@@ -195,7 +215,7 @@ int RunCommand(const QStringList& args) {
   const auto format = ParseFormat(p.value(output));
   if (!format) return usage(QStringLiteral("-o takes human, json or jsonl"));
   bool ok = true;
-  if (command->id || (restore && p.isSet(id))) {
+  if (command->id || ((restore || eq) && p.isSet(id))) {
     if (!p.isSet(id) && command->id) return usage(QStringLiteral("%1 needs --id N").arg(args[0]));
     o.id = p.value(id).toInt(&ok);
     if (!ok || o.id < 1 || o.id > 255) return usage(QStringLiteral("--id takes a device ID 1..255"));
@@ -225,10 +245,18 @@ int RunCommand(const QStringList& args) {
     o.idleMs = p.value(idleTimeout).toInt(&ok);
     if (!ok || o.idleMs < 100) return usage(QStringLiteral("--idle-timeout takes milliseconds, at least 100"));
   }
+  if (eq) {
+    o.eqChannel = p.value(channel);
+    o.eqGroupFile = p.value(groupFile);
+    o.dryRun = p.isSet(dryRun);
+    o.eqRate = p.value(rate);
+    if (const QString why = EqUsageError(o); !why.isEmpty()) return usage(why);
+  }
 
   const Output out(*format);
   Tool tool(o, out);
-  if (args[0] != QLatin1String("ports"))
+  // eq without a unit reads files only.
+  if (args[0] != QLatin1String("ports") && !(eq && o.id == 0))
     if (const int e = tool.SetUp()) return e;
   const int result = command->run(tool);
   tool.LeaveLineQuiet();

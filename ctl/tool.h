@@ -48,6 +48,11 @@ struct Options {
   QStringList allowHosts;  // serve: more names a request's Host may give
   int idleMs = HttpServerOptions{}.idleMs;  // serve: a connection's time to send its next whole request
   std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
+  // eq import: the channel's name, the group file read instead of a unit, no write, the rate of the fit's biquads.
+  QString eqChannel;
+  QString eqGroupFile;
+  bool dryRun = false;
+  QString eqRate;
   QStringList args;
 };
 
