@@ -5,14 +5,14 @@
 //
 // Prints, for nearest-entry rounding and for the fit, the median and 95th percentile of the largest difference and
 // of the RMS difference (dB, cookbook biquads at 48 kHz, 20 Hz .. 20 kHz), the median ratio fitted / nearest of the
-// largest difference, the share of sets fitted within 0.5 dB, and the time of one fit (median and largest, one core).
+// largest difference, the share of sets fitted within 0.5 dB, and the CPU time of one fit (median and largest; one thread).
 //   bench_rew_fit [SETS]   (default 300)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "eq/eq_fit.h"
@@ -61,6 +61,13 @@ std::vector<CookbookFilter> MakeSet(Lcg& r, int kind) {
   return set;
 }
 
+// The thread's CPU time in milliseconds: the fit's own work, whatever else the machine runs.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
@@ -79,20 +86,20 @@ int main(int argc, char** argv) {
   for (int k = 0; k < sets; ++k) {
     const int kind = k % 3;
     const std::vector<CookbookFilter> set = MakeSet(r, kind);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuMs();
     const FitResult fit = FitToTables(set);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = CpuMs();
     for (int g : {kind, 3}) {
       nearMax[g].push_back(fit.nearestFigures.maxDb);
       nearRms[g].push_back(fit.nearestFigures.rmsDb);
       fitMax[g].push_back(fit.fittedFigures.maxDb);
       fitRms[g].push_back(fit.fittedFigures.rmsDb);
       ratio[g].push_back(fit.nearestFigures.maxDb > 0 ? fit.fittedFigures.maxDb / fit.nearestFigures.maxDb : 1.0);
-      ms[g].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      ms[g].push_back(t1 - t0);
     }
   }
   std::printf("%-18s %5s | %-21s | %-21s | %6s %7s | %-15s\n", "sets", "n", "nearest max/rms dB", "fitted max/rms dB",
-              "ratio", "<=0.5dB", "fit ms");
+              "ratio", "<=0.5dB", "fit CPU ms");
   std::printf("%-18s %5s | %-21s | %-21s | %6s %7s | %-15s\n", "", "", "median, 95%", "median, 95%", "median",
               "share", "median, max");
   for (int g = 0; g < 4; ++g) {
