@@ -218,11 +218,11 @@ int EqCommand(Tool& t) {
 
   const FitResult fit = FitToTables(AsCookbook(filters), rate);
   ChannelBands nearest = fit.nearest, fitted = fit.fitted;
-  // The bands no filter takes are made flat; where they stand is kept.
+  // The bands no filter takes are made flat where they stand; a shelf keeps the Q it has (shelves do not use it).
   if (before) {
-    for (int b = fit.used; b < kBandsPerChannel; ++b) {
-      nearest[b].freqIndex = fitted[b].freqIndex = (*before)[b].freqIndex;
-      nearest[b].qIndex = fitted[b].qIndex = (*before)[b].qIndex;
+    for (int b = 0; b < kBandsPerChannel; ++b) {
+      if (b >= fit.used) nearest[b].freqIndex = fitted[b].freqIndex = (*before)[b].freqIndex;
+      if (b >= fit.used || fitted[b].type != 0) nearest[b].qIndex = fitted[b].qIndex = (*before)[b].qIndex;
     }
   }
 
