@@ -5,7 +5,8 @@
 //
 // Prints, for nearest-entry rounding and for the fit, the median and 95th percentile of the largest difference and
 // of the RMS difference (dB, cookbook biquads at 48 kHz, 20 Hz .. 20 kHz), the median ratio fitted / nearest of the
-// largest difference, the share of sets fitted within 0.5 dB, and the CPU time of one fit (median and largest; one thread).
+// largest difference, the share of sets fitted within 0.5 dB, and the CPU time of one fit (median and largest; one
+// thread).
 //   bench_rew_fit [SETS]   (default 300)
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // The commands of k7310ctl, one function each over a run of the tool (ctl/tool.h), by what they work on: the units
 // on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), the HTTP API
-// (ctl/serve_command.cpp), the equaliser's import (ctl/eq_commands.cpp). Each answers an exit code (ctl/output.h). The command table (ctl/commands.cpp) names them.
+// (ctl/serve_command.cpp), the equaliser's import (ctl/eq_commands.cpp). Each answers an exit code (ctl/output.h).
+// The command table (ctl/commands.cpp) names them.
 #pragma once
 
 #include <QString>

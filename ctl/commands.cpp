@@ -146,9 +146,9 @@ int RunCommand(const QStringList& args) {
   if (command->id || restore || eq) p.addOption(id);
   const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("eq: the channel, high, mid or low."),
                                    QStringLiteral("NAME"));
-  const QCommandLineOption groupFile(QStringLiteral("file"),
-                                     QStringLiteral("eq: a group file whose bands are shown as they stand (read only)."),
-                                     QStringLiteral("GROUPFILE"));
+  const QCommandLineOption groupFile(
+      QStringLiteral("file"), QStringLiteral("eq: a group file whose bands are shown as they stand (read only)."),
+      QStringLiteral("GROUPFILE"));
   const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("eq: show the fit, write nothing."));
   const QCommandLineOption rate(QStringLiteral("rate"),
                                 QStringLiteral("eq: the sample rate of the fit's biquads (default 48000)."),

@@ -108,7 +108,8 @@ std::optional<RewFilterFile> ReadRewFile(const Output& out, const QString& path)
     out.Message(QStringLiteral("%1: %2").arg(path, read.error));
     return std::nullopt;
   }
-  RewFilterFile f = ParseRewFilters(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
+  const std::string_view text(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()));
+  RewFilterFile f = ParseRewFilters(text);
   if (!f.Ok()) {
     for (const RewLineError& e : f.errors)
       out.Message(e.line > 0 ? QStringLiteral("%1:%2: %3").arg(path).arg(e.line).arg(QString::fromStdString(e.what))

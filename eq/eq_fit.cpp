@@ -205,8 +205,9 @@ Biquad CookbookCoefficients(const CookbookFilter& f, double rateHz) {
     const double a0 = 1.0 + alpha / A;
     return {(1.0 + alpha * A) / a0, -2.0 * cw / a0, (1.0 - alpha * A) / a0, -2.0 * cw / a0, (1.0 - alpha / A) / a0};
   }
-  const double alpha = f.q > 0.0 ? sw / (2.0 * f.q)
-                                 : sw / 2.0 * std::sqrt(std::max(0.0, (A + 1.0 / A) * (1.0 / f.shelfSlope - 1.0) + 2.0));
+  // A shelf by its Q, else by its slope S: 1 / Q = sqrt((A + 1/A)(1/S - 1) + 2).
+  const double byQ = f.q > 0.0 ? 1.0 / f.q : std::sqrt(std::max(0.0, (A + 1.0 / A) * (1.0 / f.shelfSlope - 1.0) + 2.0));
+  const double alpha = sw / 2.0 * byQ;
   const double beta = 2.0 * std::sqrt(A) * alpha;
   if (f.shape == CookbookShape::LowShelf) {
     const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;

@@ -122,7 +122,8 @@ TEST_F(EqImport, RefusesDamagedFilesAndBadOptions) {
   EXPECT_TRUE(damaged.err.contains("damaged.txt:12:")) << damaged.err.toStdString();
   EXPECT_EQ(sim_->ActiveBlock(1), before);
   for (const QStringList& args :
-       {QStringList{"eq", "import", Data("peaks.txt")}, QStringList{"eq", "import", Data("peaks.txt"), "--channel", "main"},
+       {QStringList{"eq", "import", Data("peaks.txt")},
+        QStringList{"eq", "import", Data("peaks.txt"), "--channel", "main"},
         QStringList{"eq", "import", Data("peaks.txt"), "--channel", "high", "--rate", "8000"},
         QStringList{"eq", "import", Data("peaks.txt"), "--channel", "high", "--id", "1", "--file", "x"},
         QStringList{"eq", "export", Data("peaks.txt"), "--channel", "high"}})
