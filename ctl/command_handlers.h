@@ -1,7 +1,8 @@
 // The commands of k7310ctl, one function each over a run of the tool (ctl/tool.h), by what they work on: the units
 // on the line (ctl/unit_commands.cpp), group files and backups (ctl/file_commands.cpp), a group file with no unit
-// (ctl/offline_commands.cpp), comparisons (ctl/compare_commands.cpp), the HTTP API (ctl/serve_command.cpp). Each
-// answers an exit code (ctl/output.h). The command table (ctl/commands.cpp) names them.
+// (ctl/offline_commands.cpp), comparisons (ctl/compare_commands.cpp), the HTTP API (ctl/serve_command.cpp), the
+// equaliser's import (ctl/eq_commands.cpp). Each answers an exit code (ctl/output.h). The command table
+// (ctl/commands.cpp) names them.
 #pragma once
 
 #include <QJsonArray>
@@ -47,5 +48,10 @@ int RestoreDryRun(Tool& t, int id, const std::vector<std::string>& all, const st
 int Serve(Tool& t);
 int Show(Tool& t);  // ctl/offline_commands.cpp: a group file with no unit
 int Edit(Tool& t);
+int EqCommand(Tool& t);
+
+struct Options;
+// Why the eq command's options cannot run (checked before any port is opened); empty when they can.
+QString EqUsageError(const Options& o);
 
 }  // namespace k7310

@@ -67,6 +67,10 @@ const Command kCommands[] = {
      "the file is written atomically.",
      false, false, false, 3, 6, Edit},
     {"watch", "", "One status line a second until interrupted (Ctrl-C).", true, false, false, 0, 0, Watch},
+    {"eq", "import FILE",
+     "Import REW's filter settings file onto the six bands of --channel high|mid|low, fitted to the unit's tables: "
+     "each band before and after, and the deviation; written to unit --id N, or only shown (--dry-run, --file).",
+     false, false, false, 2, 2, EqCommand},
     {"serve", "",
      "Serve the unit over a local HTTP/JSON API (docs/http-api.md) until interrupted; 127.0.0.1:7310 unless "
      "--listen names another address.",
@@ -170,10 +174,24 @@ int RunCommand(const QStringList& args) {
   p.addOption(output);
   const bool restore = args[0] == QLatin1String("restore");
   const bool diff = args[0] == QLatin1String("diff");
-  // --id where it is optional: restore (one unit of the backup), diff (a unit to compare with).
-  const bool optionalId = restore || diff;
+  const bool eq = args[0] == QLatin1String("eq");
+  // --id where it is optional: restore (one unit of the backup), diff (a unit to compare with), eq (a unit to write).
+  const bool optionalId = restore || diff || eq;
   if (command->id || optionalId) p.addOption(id);
-  if (args[0] == QLatin1String("put") || restore) p.addOption(dryRun);
+  if (args[0] == QLatin1String("put") || restore || eq) p.addOption(dryRun);
+  const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("eq: the channel, high, mid or low."),
+                                   QStringLiteral("NAME"));
+  const QCommandLineOption groupFile(
+      QStringLiteral("file"), QStringLiteral("eq: a group file whose bands are shown as they stand (read only)."),
+      QStringLiteral("GROUPFILE"));
+  const QCommandLineOption rate(QStringLiteral("rate"),
+                                QStringLiteral("eq: the sample rate of the fit's biquads (default 48000)."),
+                                QStringLiteral("HZ"), QStringLiteral("48000"));
+  if (eq) {
+    p.addOption(channel);
+    p.addOption(groupFile);
+    p.addOption(rate);
+  }
   if (command->verify) p.addOption(noVerify);
   if (command->search) p.addOption(maxId);
   if (args[0] == QLatin1String("serve")) {
@@ -269,11 +287,17 @@ int RunCommand(const QStringList& args) {
     o.idleMs = p.value(idleTimeout).toInt(&ok);
     if (!ok || o.idleMs < 100) return usage(QStringLiteral("--idle-timeout takes milliseconds, at least 100"));
   }
+  if (eq) {
+    o.eqChannel = p.value(channel);
+    o.eqGroupFile = p.value(groupFile);
+    o.eqRate = p.value(rate);
+    if (const QString why = EqUsageError(o); !why.isEmpty()) return usage(why);
+  }
 
   const Output out(*format);
   Tool tool(o, out);
-  // Two files are compared with no port at all.
-  if (!OpensNoLink(args[0]) && !(diff && rest.size() == 2))
+  // Two files are compared with no port at all; eq without a unit reads files only.
+  if (!OpensNoLink(args[0]) && !(diff && rest.size() == 2) && !(eq && o.id == 0))
     if (const int e = tool.SetUp()) return diff ? int{kDiffTrouble} : e;
   const int result = command->run(tool);
   tool.LeaveLineQuiet();

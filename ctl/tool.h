@@ -50,6 +50,10 @@ struct Options {
   int idleMs = HttpServerOptions{}.idleMs;  // serve: a connection's time to send its next whole request
   std::string codePage = kDefaultGroupNameCodePage;  // of the group names on the wire
   int group = 0;  // show, edit: the group of an all-groups file (1..20), 0 for a one-group file
+  // eq import: the channel's name, the group file read instead of a unit, the rate of the fit's biquads.
+  QString eqChannel;
+  QString eqGroupFile;
+  QString eqRate;
   QStringList args;
 };
 

@@ -123,3 +123,12 @@ target_compile_definitions(test_e2e_ctl_offline PRIVATE K7310_CTL_PATH="$<TARGET
 k7310_test(test_e2e_document LABEL e2e TIMEOUT 180 COST 20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp
   LIBS k7310_window)
+
+# k7310ctl eq import as a program against the simulator (Qt Core only).
+k7310_test(test_e2e_eq_import LABEL e2e TIMEOUT 180 COST 8 APP core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_import_ctl_test.cpp
+  LIBS k7310_ctl_api k7310_protocol)
+add_dependencies(test_e2e_eq_import k7310ctl k7310-sim)
+target_compile_definitions(test_e2e_eq_import PRIVATE K7310_CTL_PATH="$<TARGET_FILE:k7310ctl>"
+  K7310_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+target_include_directories(test_e2e_eq_import PRIVATE ${PROJECT_SOURCE_DIR})

@@ -5,6 +5,8 @@
 //   <dir>/usb_reassembly/  the replies as the unit's USB input reports: a header report, then data reports
 //   <dir>/group_file/  group files as a save writes them (the unit's active group; its 20 stored groups) and as an
 //                      editor may leave them (lower case, lines split or ended by LF or CR alone, a 21st empty line)
+//   <dir>/rew_filters/  REW's filter settings files of tests/data/rew (peaks, shelves, more than six, off and none lines,
+//                       decimal commas, a damaged line, CRLF)
 //   <dir>/http_request/  requests of the HTTP API's clients (curl, a control surface, a stream, pipelined, chunked)
 //                        behind the reader target's two limit bytes and a piece-size byte of 0 (all at once)
 #include <cctype>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -139,5 +142,16 @@ int main(int argc, char** argv) {
       {"lf_only", "GET /api/v1/events HTTP/1.1\nHost: a\n\n"},
   };
   for (const auto& [name, text] : requests) Write(dir / "http_request" / name, limits + text);
+
+  fs::create_directories(dir / "rew_filters");
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(K7310_TEST_DATA_DIR) / "rew")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      std::cerr << "fuzz_seeds: cannot read " << e.path() << "\n";
+      return 1;
+    }
+    Write(dir / "rew_filters" / e.path().filename(), text);
+  }
   return 0;
 }

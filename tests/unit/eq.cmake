@@ -10,3 +10,7 @@ endif()
 k7310_test(test_eq_response LABEL unit TIMEOUT 30
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_response_test.cpp
   LIBS k7310_eq)
+k7310_test(test_rew_import LABEL unit TIMEOUT 60 COST 1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rew_import_test.cpp
+  LIBS k7310_eq)
+target_compile_definitions(test_rew_import PRIVATE K7310_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
