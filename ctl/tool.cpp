@@ -50,20 +50,30 @@ Tool::Tool(const Options& o, const Output& out) : o_(o), out_(out) {
     linkEnded_ = true;
     Wake();
   });
+  sinceSend_.start();
   connect(&backend_, &DeviceBackend::Sent, this, [this] {
     ++sent_;
+    sinceSend_.restart();
+    answeredSinceSend_ = false;
     Wake();
   });
   connect(&backend_, &DeviceBackend::StatusReceived, this, [this] {
     ++statuses_;
+    answeredSinceSend_ = true;
     Wake();
   });
   connect(&backend_, &DeviceBackend::DeviceSettingsReceived, this, [this] {
     ++settings_;
+    answeredSinceSend_ = true;
+    Wake();
+  });
+  connect(&backend_, &DeviceBackend::SettingsAcknowledged, this, [this] {
+    answeredSinceSend_ = true;
     Wake();
   });
   connect(&backend_, &DeviceBackend::StoreAcknowledged, this, [this] {
     ++storeAcks_;
+    answeredSinceSend_ = true;
     Wake();
   });
   connect(&backend_.Runner(), &OperationRunner::OperationEnded, this, [this] { Wake(); });

@@ -3,6 +3,7 @@
 // SIGTERM), and the steps every command shares (connect, await an operation, read back, search).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -122,16 +123,18 @@ class Tool : public QObject {
     return kExitDone;
   }
 
-  // Leaves the line as quiet as it found it: no new poll goes out, and the answer to one already sent is waited
-  // for (briefly). Closed at once, the port would leave that answer on its way to whoever opens the line next (the
-  // next run of this tool, or this run's next connect), where its tail runs into the next reply and spoils it.
+  // Leaves the line as quiet as it found it: no new poll goes out, what waits to be sent goes, and the answer to the
+  // last frame sent (a poll, a settings query the scan sent, a write's acknowledge) is waited for (briefly). Closed at
+  // once, the port would leave that answer on its way to whoever opens the line next (the next run of this tool, or
+  // this run's next connect), where its tail runs into the next reply and spoils it.
   void LeaveLineQuiet() {
     if (o_.usb || backend_.State() == ConnectionState::Disconnected) return;
-    const bool answerDue = backend_.AnswerDue();
     backend_.RestPoll();
-    if (!answerDue || interrupted_) return;
-    const int statuses = statuses_;
-    WaitFor([&] { return statuses_ > statuses || linkEnded_; }, kQuietLimitMs);
+    if (interrupted_) return;
+    WaitFor([&] {
+      return linkEnded_ ||
+             (!backend_.ChangesPending() && (answeredSinceSend_ || sinceSend_.elapsed() >= kQuietLimitMs));
+    }, 4 * kQuietLimitMs);
   }
 
   // Connects to unit `id` and waits for the handshake to end (the names have come).
@@ -266,5 +269,8 @@ class Tool : public QObject {
   bool interrupted_ = false;
   bool linkEnded_ = false;
   int sent_ = 0, statuses_ = 0, settings_ = 0, storeAcks_ = 0;
+  // Since the last frame went out, and whether the unit has answered since.
+  QElapsedTimer sinceSend_;
+  bool answeredSinceSend_ = true;
 };
 }  // namespace k7310

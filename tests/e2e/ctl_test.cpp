@@ -405,7 +405,7 @@ TEST_F(Ctl3, DiffExitsAsDiffAndPutDryRunSendsNoUpload) {
   EXPECT_EQ(differ.code, 1) << differ.err.toStdString();
   EXPECT_EQ(differ.out.toStdString(), "High output: gain -3.5 -> 0.0 dB\n");
   const CtlRun json = On({"diff", "--id", "1", file, "-o", "json"});
-  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.code, 1) << json.err.toStdString();
   const QJsonObject group = json.Json()["groups"].toArray().at(0).toObject();
   EXPECT_EQ(group["fields"].toArray().at(0)["field"].toString(), "High gain");
   EXPECT_EQ(group["fields"].toArray().at(0)["before"].toString(), "-3.5 dB");
