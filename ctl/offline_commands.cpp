@@ -15,7 +15,7 @@
 #include "ctl/output.h"
 #include "ctl/tool.h"
 #include "ctl/unit_json.h"
-#include "presets/block_listing.h"
+#include "presets/block_fields.h"
 #include "presets/group_document.h"
 #include "presets/group_file.h"
 

@@ -144,4 +144,43 @@ std::string DescribeDifference(const FieldDifference& d) {
   return d.field + ": sent " + d.sent + ", unit holds " + d.held;
 }
 
+std::vector<BlockField> ListBlockFields(const ParameterModel& m) {
+  std::vector<BlockField> out;
+  const auto add = [&](const std::string& name, std::string value) { out.push_back({name, std::move(value)}); };
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    const auto i = static_cast<std::size_t>(ch);
+    const std::string name = kChannelNames[ch];
+    if (ch < kOutputCount) {
+      add(name + " gain", Db(ChannelGainTable, m.OutGainIndex[i]));
+      add(name + " mute", OnOff(m.OutOn[i]));
+    } else {
+      add("Main volume", Volume(m.MasterVolume));
+    }
+    add(name + " polarity", Polarity(m.OutPolarity[i]));
+    add(name + " delay", Delay(m.OutDelay[i]));
+    add(name + " high-pass frequency", Hz(m.HpfFreqIndex[i]));
+    add(name + " high-pass type", std::to_string(m.HpfType[i]));
+    add(name + " low-pass frequency", Hz(m.LpfFreqIndex[i]));
+    add(name + " low-pass type", std::to_string(m.LpfType[i]));
+    if (ch < kOutputCount) {
+      add(name + " limiter threshold", std::to_string(m.LimThreshold[i]));
+      add(name + " limiter attack", std::to_string(m.LimAttack[i]));
+      add(name + " limiter release", std::to_string(m.LimRelease[i]));
+    }
+    for (int b = 0; b < kBandsPerChannel; ++b) {
+      const auto k = static_cast<std::size_t>(ch * kBandsPerChannel + b);
+      const std::string band = name + " band " + std::to_string(b + 1);
+      const int type = m.EqType[k];
+      add(band + " type", EqType(type));
+      add(band + " frequency", Hz(m.EqFreqIndex[k]));
+      add(band + " Q", Q(m.EqQIndex[k]));
+      // The gain the band's type reads.
+      add(band + " gain", EqDb(type != 0 ? m.EqShelfGainIndex[k] : m.EqPeakGainIndex[k]));
+    }
+  }
+  add("Main recoup", m.Recoup != 0 ? "on" : "off");
+  add("BTL mode", std::to_string(m.BtlMode));
+  return out;
+}
+
 }  // namespace k7310

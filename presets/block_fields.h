@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/model.h"
+
 namespace k7310 {
 
 struct FieldDifference {
@@ -39,5 +41,15 @@ std::vector<FieldDifference> CompareBlocks(std::string_view sentBlock, std::stri
 
 // "High band 3 gain: sent +4.0 dB, unit holds 0.0 dB".
 std::string DescribeDifference(const FieldDifference& d);
+
+// Every field of a group as a user reads it, with the names and value texts above ("High band 3 gain", "+4.0 dB"),
+// one entry a field, in the order of the channels (High, Mid, Low, Main), for `k7310ctl show`.
+struct BlockField {
+  std::string field;  // "High gain", "Mid band 2 frequency", "Main volume"
+  std::string value;  // "-3.0 dB", "1.00 kHz", "mute"
+  bool operator==(const BlockField&) const = default;
+};
+
+std::vector<BlockField> ListBlockFields(const ParameterModel& m);
 
 }  // namespace k7310
