@@ -208,17 +208,7 @@ Biquad CookbookCoefficients(const CookbookFilter& f, double rateHz) {
   // A shelf by its Q, else by its slope S: 1 / Q = sqrt((A + 1/A)(1/S - 1) + 2).
   const double byQ = f.q > 0.0 ? 1.0 / f.q : std::sqrt(std::max(0.0, (A + 1.0 / A) * (1.0 / f.shelfSlope - 1.0) + 2.0));
   const double alpha = sw / 2.0 * byQ;
-  const double beta = 2.0 * std::sqrt(A) * alpha;
-  if (f.shape == CookbookShape::LowShelf) {
-    const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;
-    return {A * ((A + 1.0) - (A - 1.0) * cw + beta) / a0, 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) / a0,
-            A * ((A + 1.0) - (A - 1.0) * cw - beta) / a0, -2.0 * ((A - 1.0) + (A + 1.0) * cw) / a0,
-            ((A + 1.0) + (A - 1.0) * cw - beta) / a0};
-  }
-  const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
-  return {A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0, -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0,
-          A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0, 2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0,
-          ((A + 1.0) - (A - 1.0) * cw - beta) / a0};
+  return ShelfBiquad(f.shape == CookbookShape::LowShelf, A, cw, alpha);
 }
 
 double CookbookLevelDb(const Biquad& s, double hz, double rateHz) {

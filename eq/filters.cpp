@@ -127,14 +127,7 @@ Biquad PeakCoefficients(double f0, double gainDb, double q) {
           (1.0 - alpha / A) / a0};
 }
 
-namespace {
-
-Biquad Shelf(bool low, double f0, double gainDb) {
-  if (gainDb == 0.0) return {};
-  const double A = std::pow(10.0, gainDb / 40.0);
-  const double w0 = kDesignAnglePerHz * f0 * (low ? kLowShelfCorner : kHighShelfCorner);
-  const double cw = std::cos(w0);
-  const double alpha = std::sin(w0) / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / kShelfSlope - 1.0) + 2.0);
+Biquad ShelfBiquad(bool low, double A, double cw, double alpha) {
   const double beta = 2.0 * std::sqrt(A) * alpha;
   if (low) {
     const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;
@@ -146,6 +139,17 @@ Biquad Shelf(bool low, double f0, double gainDb) {
   return {A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0, -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0,
           A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0, 2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0,
           ((A + 1.0) - (A - 1.0) * cw - beta) / a0};
+}
+
+namespace {
+
+Biquad Shelf(bool low, double f0, double gainDb) {
+  if (gainDb == 0.0) return {};
+  const double A = std::pow(10.0, gainDb / 40.0);
+  const double w0 = kDesignAnglePerHz * f0 * (low ? kLowShelfCorner : kHighShelfCorner);
+  const double cw = std::cos(w0);
+  const double alpha = std::sin(w0) / 2.0 * std::sqrt((A + 1.0 / A) * (1.0 / kShelfSlope - 1.0) + 2.0);
+  return ShelfBiquad(low, A, cw, alpha);
 }
 
 }  // namespace

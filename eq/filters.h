@@ -21,6 +21,10 @@ struct Biquad {
   double a2 = 0.0;
 };
 
+// The cookbook's low or high shelf from its amplitude A (10^(dB/40)), cos(w0) and alpha: the display's shelves and
+// the fit's standard ones share it.
+Biquad ShelfBiquad(bool low, double A, double cw, double alpha);
+
 // |H|^2 of a section at the angle whose cosine and sine are given. The terms are summed in the order the level
 // formula writes them (b0 cos w + b1 + b2 cos w, ...), so a prepared loop and a loop that calls cos and sin for every
 // column agree to the last bits (near a narrow band at 19.7 Hz the terms nearly cancel; regrouped, the sums differ
