@@ -20,6 +20,10 @@
 #include "ctl/output.h"
 
 namespace k7310 {
+
+// The API's answers are a few kilobytes: a larger one is from something else at that address.
+constexpr qint64 kAnswerLimit = 1 << 20;
+
 namespace {
 
 void Print(const QString& line) {
@@ -90,16 +94,33 @@ int RunHistoryCommand(const QStringList& args) {
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { reply->abort(); });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  bool tooBig = false;
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+    if (received > kAnswerLimit && !tooBig) {
+      tooBig = true;
+      reply->abort();
+    }
+  });
   deadline.start(ms);
   loop.exec();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = reply->readAll();
+  const QByteArray body = tooBig ? QByteArray() : reply->read(kAnswerLimit);
   reply->deleteLater();
+  if (tooBig) {
+    plain.Message(QStringLiteral("%1: the answer is larger than the API's answers; not read").arg(url.toString()));
+    return kExitFailed;
+  }
   if (status == 0) {
     plain.Message(QStringLiteral("%1: %2 (is 'k7310ctl serve' running?)").arg(url.toString(), reply->errorString()));
     return kExitNoAnswer;
   }
-  const QJsonObject answer = QJsonDocument::fromJson(body).object();
+  QJsonParseError parsed{};
+  const QJsonDocument document = QJsonDocument::fromJson(body, &parsed);
+  if (parsed.error != QJsonParseError::NoError || !document.isObject()) {
+    plain.Message(QStringLiteral("%1: HTTP %2 with an answer that is not the API's JSON").arg(url.toString()).arg(status));
+    return kExitFailed;
+  }
+  const QJsonObject answer = document.object();
   if (format == QLatin1String("json")) {
     std::fputs(body.constData(), stdout);
     std::fputc('\n', stdout);

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "presets/group_file.h"
 #include "protocol/group_block.h"
@@ -184,6 +189,48 @@ TEST_F(CtlOffline, EditOfOneGroupOfAnAllGroupsFileKeepsTheOther19Lines) {
     }
   // The Low output's on byte (record 18, byte 1) and the checksum.
   EXPECT_EQ(DifferingBytes(was.blocks[4], now.blocks[4]), (std::vector<std::size_t>{10 + 8 * 18 + 1, 330}));
+}
+
+// undo and redo talk to a served API at the address given: something else there (an answer without end, or one
+// that is not the API's JSON) is refused with a clear line and exit 1, never read whole or taken as done.
+TEST(CtlHistoryClient, AnAnswerThatIsNotTheApisIsRefused) {
+  struct Case {
+    const char* name;
+    bool endless;
+    const char* told;
+  };
+  for (const Case& c : {Case{"endless", true, "the answer is larger than the API's answers; not read"},
+                        Case{"not JSON", false, "HTTP 200 with an answer that is not the API's JSON"}}) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread server([&] {
+      const int client = ::accept(listener, nullptr, nullptr);
+      if (client < 0) return;
+      char request[4096];
+      (void)::recv(client, request, sizeof request, 0);
+      const std::string head = c.endless ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"
+                                         : "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+      (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+      const std::string chunk(4096, 'x');
+      for (int i = 0; c.endless && i < 4096; ++i)
+        if (::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+      ::close(client);
+    });
+    const CtlRun r = Ctl({"undo", "--id", "1", "--api",
+                          QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port))});
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << c.name << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << c.name;
+  }
 }
 
 }  // namespace
